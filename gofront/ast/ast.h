@@ -1,0 +1,633 @@
+// The Go syntax tree. Nodes live in an Arena: they are plain structs with a
+// kind tag, hold names and literals as views into the source (or into the
+// arena), and are never destroyed one by one. Node kinds and fields follow
+// the shape of Go's own syntax tree so that a printer can reproduce every
+// construct; positions are token::Pos values of the parse's FileSet.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "gofront/token/position.h"
+#include "gofront/token/token.h"
+
+namespace gofront::ast {
+
+using token::Pos;
+using token::Tok;
+
+struct Ident;
+struct BasicLit;
+struct FuncType;
+struct BlockStmt;
+struct GenDecl;
+
+enum class Kind : uint8_t {
+  // comments and fields
+  Comment,
+  CommentGroup,
+  Field,
+  FieldList,
+  // expressions and types
+  BadExpr,
+  Ident,
+  Ellipsis,
+  BasicLit,
+  FuncLit,
+  CompositeLit,
+  ParenExpr,
+  SelectorExpr,
+  IndexExpr,
+  IndexListExpr,
+  SliceExpr,
+  TypeAssertExpr,
+  CallExpr,
+  StarExpr,
+  UnaryExpr,
+  BinaryExpr,
+  KeyValueExpr,
+  ArrayType,
+  StructType,
+  FuncType,
+  InterfaceType,
+  MapType,
+  ChanType,
+  // statements
+  BadStmt,
+  DeclStmt,
+  EmptyStmt,
+  LabeledStmt,
+  ExprStmt,
+  SendStmt,
+  IncDecStmt,
+  AssignStmt,
+  GoStmt,
+  DeferStmt,
+  ReturnStmt,
+  BranchStmt,
+  BlockStmt,
+  IfStmt,
+  CaseClause,
+  SwitchStmt,
+  TypeSwitchStmt,
+  CommClause,
+  SelectStmt,
+  ForStmt,
+  RangeStmt,
+  // specs
+  ImportSpec,
+  ValueSpec,
+  TypeSpec,
+  // declarations
+  BadDecl,
+  GenDecl,
+  FuncDecl,
+  // file
+  File,
+};
+
+struct Node {
+  Kind kind;  // set by Arena::New
+};
+
+// Arena is a bump allocator for one tree. Objects made with New must be
+// trivially destructible: the arena frees memory, it runs no destructors.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  void* Allocate(size_t size, size_t align) {
+    size_t p = (used_ + align - 1) & ~(align - 1);
+    if (!cur_ || p + size > cap_) return AllocateSlow(size, align);
+    used_ = p + size;
+    return cur_ + p;
+  }
+  template <class T, class... Args>
+  T* New(Args&&... args) {
+    static_assert(std::is_trivially_destructible_v<T>);
+    T* p = new (Allocate(sizeof(T), alignof(T))) T{std::forward<Args>(args)...};
+    if constexpr (std::is_base_of_v<Node, T>) p->kind = T::kKind;  // nodes know their kind
+    return p;
+  }
+  // CopyString copies s into the arena; the view lives as long as the arena.
+  std::string_view CopyString(std::string_view s) {
+    if (s.empty()) return {};
+    char* d = static_cast<char*>(Allocate(s.size(), 1));
+    std::memcpy(d, s.data(), s.size());
+    return {d, s.size()};
+  }
+  size_t BytesAllocated() const { return total_; }
+
+ private:
+  void* AllocateSlow(size_t size, size_t align);
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* cur_ = nullptr;
+  size_t used_ = 0;
+  size_t cap_ = 0;
+  size_t total_ = 0;
+};
+
+// List is a growable array of T (a pointer type) in an arena. Growing copies
+// into new arena storage; the old storage is simply abandoned.
+template <class T>
+class List {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  T& front() { return data_[0]; }
+  T& back() { return data_[size_ - 1]; }
+  const T& front() const { return data_[0]; }
+  const T& back() const { return data_[size_ - 1]; }
+
+  void push_back(Arena& a, T v) { insert(a, size_, v); }
+  void insert(Arena& a, size_t at, T v) {
+    if (size_ == cap_) Grow(a, cap_ ? cap_ * 2 : 4);
+    for (size_t i = size_; i > at; --i) data_[i] = data_[i - 1];
+    data_[at] = v;
+    ++size_;
+  }
+  void erase(size_t at) {
+    for (size_t i = at; i + 1 < size_; ++i) data_[i] = data_[i + 1];
+    --size_;
+  }
+  void clear() { size_ = 0; }
+  // Assign copies a whole vector in one allocation (used by the parser).
+  void Assign(Arena& a, const T* v, size_t n) {
+    if (n == 0) {
+      size_ = 0;
+      return;
+    }
+    data_ = static_cast<T*>(a.Allocate(n * sizeof(T), alignof(T)));
+    std::memcpy(static_cast<void*>(data_), v, n * sizeof(T));
+    size_ = cap_ = static_cast<uint32_t>(n);
+  }
+
+ private:
+  void Grow(Arena& a, size_t n) {
+    T* d = static_cast<T*>(a.Allocate(n * sizeof(T), alignof(T)));
+    if (size_) std::memcpy(static_cast<void*>(d), data_, size_ * sizeof(T));
+    data_ = d;
+    cap_ = static_cast<uint32_t>(n);
+  }
+  T* data_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t cap_ = 0;
+};
+
+// The four families. They add no fields; they make signatures say what a
+// slot may hold, as Go's interfaces do.
+struct Expr : Node {};
+struct Stmt : Node {};
+struct Spec : Node {};
+struct Decl : Node {};
+
+// Checked down-casts: As<Ident>(n) is n as Ident* when n is an Ident, else
+// nullptr (also for a null n).
+template <class T, class N>
+T* As(N* n) {
+  return n && n->kind == T::kKind ? static_cast<T*>(n) : nullptr;
+}
+template <class T, class N>
+const T* As(const N* n) {
+  return n && n->kind == T::kKind ? static_cast<const T*>(n) : nullptr;
+}
+
+#define GOFRONT_NODE(Name, Base) \
+  struct Name : Base {           \
+    static constexpr Kind kKind = Kind::Name;
+#define GOFRONT_END \
+  }                 \
+  ;
+
+// ---- Comments --------------------------------------------------------------
+
+// Comment is one // or /* */ comment; text includes the markers and, for
+// //-comments, excludes the newline.
+GOFRONT_NODE(Comment, Node)
+Pos slash = 0;
+std::string_view text;
+GOFRONT_END
+
+// CommentGroup is a run of comments with no token and no blank line between.
+GOFRONT_NODE(CommentGroup, Node)
+List<Comment*> list;
+GOFRONT_END
+
+// ---- Fields ----------------------------------------------------------------
+
+// Field is a struct field, method, parameter, result or type parameter.
+GOFRONT_NODE(Field, Node)
+CommentGroup* doc = nullptr;
+List<Ident*> names;  // empty for anonymous / embedded fields
+Expr* type = nullptr;       // may be null for an incomplete parameter list
+BasicLit* tag = nullptr;
+CommentGroup* comment = nullptr;  // line comment
+GOFRONT_END
+
+GOFRONT_NODE(FieldList, Node)
+Pos opening = 0;  // ( [ { or 0
+List<Field*> list;
+Pos closing = 0;
+GOFRONT_END
+
+// ---- Expressions -----------------------------------------------------------
+
+GOFRONT_NODE(BadExpr, Expr)
+Pos from = 0, to = 0;
+GOFRONT_END
+
+GOFRONT_NODE(Ident, Expr)
+Pos name_pos = 0;
+std::string_view name;
+GOFRONT_END
+
+// Ellipsis is "..." in a parameter list or an array length ([...]T).
+GOFRONT_NODE(Ellipsis, Expr)
+Pos ellipsis = 0;
+Expr* elt = nullptr;  // may be null
+GOFRONT_END
+
+GOFRONT_NODE(BasicLit, Expr)
+Pos value_pos = 0;
+Tok lit_kind = Tok::ILLEGAL;  // INT, FLOAT, IMAG, CHAR or STRING
+std::string_view value;       // source text, quotes included
+GOFRONT_END
+
+GOFRONT_NODE(FuncLit, Expr)
+FuncType* type = nullptr;
+BlockStmt* body = nullptr;
+GOFRONT_END
+
+GOFRONT_NODE(CompositeLit, Expr)
+Expr* type = nullptr;  // may be null
+Pos lbrace = 0;
+List<Expr*> elts;
+Pos rbrace = 0;
+bool incomplete = false;  // elements were dropped by error recovery
+GOFRONT_END
+
+GOFRONT_NODE(ParenExpr, Expr)
+Pos lparen = 0;
+Expr* x = nullptr;
+Pos rparen = 0;
+GOFRONT_END
+
+GOFRONT_NODE(SelectorExpr, Expr)
+Expr* x = nullptr;
+Ident* sel = nullptr;
+GOFRONT_END
+
+GOFRONT_NODE(IndexExpr, Expr)
+Expr* x = nullptr;
+Pos lbrack = 0;
+Expr* index = nullptr;
+Pos rbrack = 0;
+GOFRONT_END
+
+// IndexListExpr is an instantiation with more than one type argument.
+GOFRONT_NODE(IndexListExpr, Expr)
+Expr* x = nullptr;
+Pos lbrack = 0;
+List<Expr*> indices;
+Pos rbrack = 0;
+GOFRONT_END
+
+GOFRONT_NODE(SliceExpr, Expr)
+Expr* x = nullptr;
+Pos lbrack = 0;
+Expr* low = nullptr;
+Expr* high = nullptr;
+Expr* max = nullptr;
+bool slice3 = false;
+Pos rbrack = 0;
+GOFRONT_END
+
+// TypeAssertExpr: x.(type) has a null type.
+GOFRONT_NODE(TypeAssertExpr, Expr)
+Expr* x = nullptr;
+Pos lparen = 0;
+Expr* type = nullptr;
+Pos rparen = 0;
+GOFRONT_END
+
+GOFRONT_NODE(CallExpr, Expr)
+Expr* fun = nullptr;
+Pos lparen = 0;
+List<Expr*> args;
+Pos ellipsis = 0;  // position of "..." or 0
+Pos rparen = 0;
+GOFRONT_END
+
+// StarExpr is *x, as expression or pointer type.
+GOFRONT_NODE(StarExpr, Expr)
+Pos star = 0;
+Expr* x = nullptr;
+GOFRONT_END
+
+GOFRONT_NODE(UnaryExpr, Expr)
+Pos op_pos = 0;
+Tok op = Tok::ILLEGAL;
+Expr* x = nullptr;
+GOFRONT_END
+
+GOFRONT_NODE(BinaryExpr, Expr)
+Expr* x = nullptr;
+Pos op_pos = 0;
+Tok op = Tok::ILLEGAL;
+Expr* y = nullptr;
+GOFRONT_END
+
+GOFRONT_NODE(KeyValueExpr, Expr)
+Expr* key = nullptr;
+Pos colon = 0;
+Expr* value = nullptr;
+GOFRONT_END
+
+// ArrayType: len is null for a slice type, an Ellipsis for [...]T.
+GOFRONT_NODE(ArrayType, Expr)
+Pos lbrack = 0;
+Expr* len = nullptr;
+Expr* elt = nullptr;
+GOFRONT_END
+
+GOFRONT_NODE(StructType, Expr)
+Pos struct_pos = 0;
+FieldList* fields = nullptr;
+bool incomplete = false;
+GOFRONT_END
+
+// FuncType: func_pos is 0 when the type belongs to a FuncDecl or an
+// interface method (no "func" keyword written).
+GOFRONT_NODE(FuncType, Expr)
+Pos func_pos = 0;
+FieldList* type_params = nullptr;  // may be null
+FieldList* params = nullptr;
+FieldList* results = nullptr;  // may be null
+GOFRONT_END
+
+GOFRONT_NODE(InterfaceType, Expr)
+Pos interface_pos = 0;
+FieldList* methods = nullptr;  // methods and embedded elements
+bool incomplete = false;
+GOFRONT_END
+
+GOFRONT_NODE(MapType, Expr)
+Pos map_pos = 0;
+Expr* key = nullptr;
+Expr* value = nullptr;
+GOFRONT_END
+
+enum ChanDir : uint8_t { kSend = 1, kRecv = 2 };
+
+GOFRONT_NODE(ChanType, Expr)
+Pos begin = 0;  // "chan" or "<-" (whichever comes first)
+Pos arrow = 0;  // "<-" or 0
+uint8_t dir = kSend | kRecv;
+Expr* value = nullptr;
+GOFRONT_END
+
+// ---- Statements ------------------------------------------------------------
+
+GOFRONT_NODE(BadStmt, Stmt)
+Pos from = 0, to = 0;
+GOFRONT_END
+
+GOFRONT_NODE(DeclStmt, Stmt)
+GenDecl* decl = nullptr;  // a const, type or var declaration
+GOFRONT_END
+
+// EmptyStmt: implicit when the semicolon was inserted (or is missing).
+GOFRONT_NODE(EmptyStmt, Stmt)
+Pos semicolon = 0;
+bool implicit = false;
+GOFRONT_END
+
+GOFRONT_NODE(LabeledStmt, Stmt)
+Ident* label = nullptr;
+Pos colon = 0;
+Stmt* stmt = nullptr;
+GOFRONT_END
+
+GOFRONT_NODE(ExprStmt, Stmt)
+Expr* x = nullptr;
+GOFRONT_END
+
+GOFRONT_NODE(SendStmt, Stmt)
+Expr* chan = nullptr;
+Pos arrow = 0;
+Expr* value = nullptr;
+GOFRONT_END
+
+GOFRONT_NODE(IncDecStmt, Stmt)
+Expr* x = nullptr;
+Pos tok_pos = 0;
+Tok tok = Tok::ILLEGAL;  // INC or DEC
+GOFRONT_END
+
+GOFRONT_NODE(AssignStmt, Stmt)
+List<Expr*> lhs;
+Pos tok_pos = 0;
+Tok tok = Tok::ILLEGAL;  // ASSIGN, DEFINE or an op-assign
+List<Expr*> rhs;
+GOFRONT_END
+
+GOFRONT_NODE(GoStmt, Stmt)
+Pos go = 0;
+CallExpr* call = nullptr;
+GOFRONT_END
+
+GOFRONT_NODE(DeferStmt, Stmt)
+Pos defer = 0;
+CallExpr* call = nullptr;
+GOFRONT_END
+
+GOFRONT_NODE(ReturnStmt, Stmt)
+Pos return_pos = 0;
+List<Expr*> results;
+GOFRONT_END
+
+// BranchStmt: break, continue, goto or fallthrough.
+GOFRONT_NODE(BranchStmt, Stmt)
+Pos tok_pos = 0;
+Tok tok = Tok::ILLEGAL;
+Ident* label = nullptr;
+GOFRONT_END
+
+GOFRONT_NODE(BlockStmt, Stmt)
+Pos lbrace = 0;
+List<Stmt*> list;
+Pos rbrace = 0;  // 0 when missing
+GOFRONT_END
+
+GOFRONT_NODE(IfStmt, Stmt)
+Pos if_pos = 0;
+Stmt* init = nullptr;
+Expr* cond = nullptr;
+BlockStmt* body = nullptr;
+Stmt* else_stmt = nullptr;  // IfStmt or BlockStmt, or null
+GOFRONT_END
+
+// CaseClause: list is empty for "default".
+GOFRONT_NODE(CaseClause, Stmt)
+Pos case_pos = 0;
+List<Expr*> list;
+Pos colon = 0;
+List<Stmt*> body;
+GOFRONT_END
+
+GOFRONT_NODE(SwitchStmt, Stmt)
+Pos switch_pos = 0;
+Stmt* init = nullptr;
+Expr* tag = nullptr;
+BlockStmt* body = nullptr;  // of CaseClauses
+GOFRONT_END
+
+GOFRONT_NODE(TypeSwitchStmt, Stmt)
+Pos switch_pos = 0;
+Stmt* init = nullptr;
+Stmt* assign = nullptr;  // x := y.(type) or y.(type)
+BlockStmt* body = nullptr;
+GOFRONT_END
+
+// CommClause: comm is null for "default".
+GOFRONT_NODE(CommClause, Stmt)
+Pos case_pos = 0;
+Stmt* comm = nullptr;
+Pos colon = 0;
+List<Stmt*> body;
+GOFRONT_END
+
+GOFRONT_NODE(SelectStmt, Stmt)
+Pos select_pos = 0;
+BlockStmt* body = nullptr;  // of CommClauses
+GOFRONT_END
+
+GOFRONT_NODE(ForStmt, Stmt)
+Pos for_pos = 0;
+Stmt* init = nullptr;
+Expr* cond = nullptr;
+Stmt* post = nullptr;
+BlockStmt* body = nullptr;
+GOFRONT_END
+
+// RangeStmt: tok is ILLEGAL when there is no key (for range x).
+GOFRONT_NODE(RangeStmt, Stmt)
+Pos for_pos = 0;
+Expr* key = nullptr;
+Expr* value = nullptr;
+Pos tok_pos = 0;
+Tok tok = Tok::ILLEGAL;
+Pos range_pos = 0;
+Expr* x = nullptr;
+BlockStmt* body = nullptr;
+GOFRONT_END
+
+// ---- Specs -----------------------------------------------------------------
+
+GOFRONT_NODE(ImportSpec, Spec)
+CommentGroup* doc = nullptr;
+Ident* name = nullptr;  // local name (also "." or "_"), or null
+BasicLit* path = nullptr;
+CommentGroup* comment = nullptr;
+Pos end_pos = 0;  // end of the spec; 0 means: end of path
+GOFRONT_END
+
+// ValueSpec is one const or var spec.
+GOFRONT_NODE(ValueSpec, Spec)
+CommentGroup* doc = nullptr;
+List<Ident*> names;
+Expr* type = nullptr;  // may be null
+List<Expr*> values;
+CommentGroup* comment = nullptr;
+GOFRONT_END
+
+GOFRONT_NODE(TypeSpec, Spec)
+CommentGroup* doc = nullptr;
+Ident* name = nullptr;
+FieldList* type_params = nullptr;  // may be null
+Pos assign = 0;                    // "=" of an alias, or 0
+Expr* type = nullptr;
+CommentGroup* comment = nullptr;
+GOFRONT_END
+
+// ---- Declarations ----------------------------------------------------------
+
+GOFRONT_NODE(BadDecl, Decl)
+Pos from = 0, to = 0;
+GOFRONT_END
+
+// GenDecl is an import, const, type or var declaration; lparen is 0 for
+// the form without parentheses.
+GOFRONT_NODE(GenDecl, Decl)
+CommentGroup* doc = nullptr;
+Pos tok_pos = 0;
+Tok tok = Tok::ILLEGAL;  // IMPORT, CONST, TYPE or VAR
+Pos lparen = 0;
+List<Spec*> specs;
+Pos rparen = 0;
+GOFRONT_END
+
+GOFRONT_NODE(FuncDecl, Decl)
+CommentGroup* doc = nullptr;
+FieldList* recv = nullptr;  // null for functions
+Ident* name = nullptr;
+FuncType* type = nullptr;
+BlockStmt* body = nullptr;  // null for a declaration without body
+GOFRONT_END
+
+// ---- File ------------------------------------------------------------------
+
+GOFRONT_NODE(File, Node)
+CommentGroup* doc = nullptr;
+Pos package = 0;
+Ident* name = nullptr;
+List<Decl*> decls;
+Pos file_start = 0, file_end = 0;  // the whole file's range
+List<ImportSpec*> imports;          // every import spec of the file
+List<CommentGroup*> comments;       // every comment group, in source order
+GOFRONT_END
+
+#undef GOFRONT_NODE
+#undef GOFRONT_END
+
+// Start and end positions of a node, as Go's Pos() and End(): the end is
+// the position just past the node's last character.
+Pos Start(const Node* n);
+Pos End(const Node* n);
+
+// Inspect calls f for n and, while f returns true, for its children in
+// source order, depth-first; after the children of a node it calls
+// f(nullptr). Null children are skipped.
+template <class F>
+void Inspect(Node* n, F&& f);
+
+// Children calls f for every direct non-null child of n, in source order.
+void ForEachChild(Node* n, void (*f)(Node* child, void* ctx), void* ctx);
+
+template <class F>
+void Inspect(Node* n, F&& f) {
+  if (!n || !f(n)) return;
+  struct Ctx {
+    F* f;
+  } ctx{&f};
+  ForEachChild(
+      n, [](Node* c, void* p) { Inspect(c, *static_cast<Ctx*>(p)->f); }, &ctx);
+  f(static_cast<Node*>(nullptr));
+}
+
+}  // namespace gofront::ast

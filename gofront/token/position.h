@@ -1,0 +1,106 @@
+// Source positions: a FileSet gives every file a range of integer positions
+// and maps a position back to file name, line and column, with line
+// directives applied.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gofront::token {
+
+// Pos is an offset into a FileSet's position range; 0 means "no position".
+// A file of size n added at base b owns the positions b .. b+n (the last
+// one is the end-of-file position).
+using Pos = int32_t;
+constexpr Pos kNoPos = 0;
+
+// Position is a position in text form. filename points into storage owned
+// by the FileSet (or by a line directive's text) and lives as long as it.
+struct Position {
+  std::string_view filename;
+  int offset = 0;  // byte offset, from 0
+  int line = 0;    // from 1; 0 if unknown
+  int column = 0;  // byte count from 1; 0 if unknown
+
+  bool IsValid() const { return line > 0; }
+  // "file:line:column", "file:line", "line:column", "file" or "-".
+  std::string String() const;
+};
+
+// File is one file of a FileSet: its name, base, size and line table, plus
+// the alternative positions that //line and /*line */ directives introduce.
+class File {
+ public:
+  std::string_view Name() const { return name_; }
+  int Base() const { return base_; }
+  int Size() const { return size_; }
+  int LineCount() const { return static_cast<int>(lines_.size()); }
+
+  // AddLine records the offset at which a new line starts. Offsets must be
+  // increasing and smaller than the file size; others are ignored.
+  void AddLine(int offset);
+  // AddLineColumnInfo records a line directive: the text after offset is
+  // reported as filename, line, column (column 0: no column is shown).
+  // Directives must be added in increasing offset order.
+  void AddLineColumnInfo(int offset, std::string_view filename, int line, int column);
+
+  Pos PosOf(int offset) const { return static_cast<Pos>(base_ + offset); }
+  int Offset(Pos p) const { return p - base_; }
+  // Line of p, ignoring line directives.
+  int Line(Pos p) const;
+  // Start of the given line (from 1).
+  Pos LineStart(int line) const;
+
+  // Position of p; adjusted applies line directives.
+  Position PositionFor(Pos p, bool adjusted) const;
+  Position PositionOf(Pos p) const { return PositionFor(p, true); }
+
+ private:
+  friend class FileSet;
+  struct LineInfo {
+    int offset;
+    std::string_view filename;
+    int line;
+    int column;
+  };
+  File(std::string name, int base, int size);
+
+  std::string name_;
+  int base_;
+  int size_;
+  std::vector<int> lines_;  // line start offsets; lines_[0] == 0
+  std::vector<LineInfo> infos_;
+  std::deque<std::string> names_;  // storage for directive file names
+};
+
+// FileSet is the position table of one parse session. Positions of files
+// added to the same set never overlap.
+class FileSet {
+ public:
+  FileSet();
+  FileSet(const FileSet&) = delete;
+  FileSet& operator=(const FileSet&) = delete;
+
+  // Base is the base that the next added file gets.
+  int Base() const { return base_; }
+  // AddFile adds a file of the given size at Base() and returns it, or
+  // nullptr when the position range would overflow.
+  File* AddFile(std::string_view filename, int size);
+  // File returns the file that owns p, or nullptr.
+  const File* FileOf(Pos p) const;
+  File* FileOf(Pos p);
+
+  Position PositionFor(Pos p, bool adjusted) const;
+  Position PositionOf(Pos p) const { return PositionFor(p, true); }
+
+ private:
+  int base_ = 1;
+  std::vector<std::unique_ptr<File>> files_;
+  mutable const File* last_ = nullptr;
+};
+
+}  // namespace gofront::token
