@@ -28,7 +28,7 @@ class ElasticTabWriter {
     kAlignRight = 4,
     // Columns made only of empty tab-terminated cells take no space.
     kDiscardEmptyColumns = 8,
-    // Leading empty cells become one '\t' each, whatever the padchar.
+    // Pad leading empty cells with tabs, whatever the padchar.
     kTabIndent = 16,
     // Put '|' between columns.
     kDebug = 32,
@@ -58,21 +58,25 @@ class ElasticTabWriter {
 
  private:
   struct Cell {
-    int size;   // bytes of the cell's text in text_
-    int width;  // counted width (runes, minus stripped markup)
-    bool htab;  // ended by '\t' rather than '\v'
+    int size = 0;     // bytes of the cell's text in text_
+    int width = 0;    // counted width: runes, less markup that takes no room
+    bool htab = false;  // ended by '\t' rather than '\v'
+    int block = 0;    // index in blocks_ of the cell's column block
+  };
+  struct Block {
+    int width;
+    bool discardable;  // only empty cells ended by '\v' so far
   };
 
   void Reset();
-  void AddLine(bool flushed);
-  void TerminateCell(bool htab);
+  void Append(std::string_view text);
   void UpdateWidth();
+  int TerminateCell(bool htab);  // returns the line's number of cells
   void StartEscape(char ch);
   void EndEscape();
-  void FlushNoDefers();
+  void FlushBuffered();
+  void Format();
   void WritePadding(int textw, int cellw, bool useTabs);
-  void WriteLines(int line0, int line1);
-  int Format(int pos, int line0, int line1);
   int RuneCount(size_t begin, size_t end) const;
 
   std::string* out_;
@@ -82,17 +86,18 @@ class ElasticTabWriter {
   char padchar_;
   unsigned flags_;
 
-  // Buffered text of the unflushed lines; cells refer into it by size.
+  // Text of the unflushed lines; cells refer into it by size, in order.
   std::string text_;
-  int pos_ = 0;  // start of the current cell's text not yet counted in width
-  Cell cell_{0, 0, false};
-  char endChar_ = 0;  // terminator of the current escape/tag/entity, or 0
-  // All cells of the unflushed lines. lineStart_[i] is the index in cells_ of
-  // line i's first cell; the flat layout avoids one allocation per line.
+  int pos_ = 0;  // end of the current cell's text already counted in width
+  Cell cell_;
+  char endChar_ = 0;  // byte that ends the current escape, tag or entity
+  // Cells of the unflushed lines, flat: line i starts at cells_[lineStart_[i]]
+  // so that no line needs an allocation of its own.
   std::vector<Cell> cells_;
   std::vector<int> lineStart_;
-  // Column widths of the enclosing blocks while formatting.
-  std::vector<int> widths_;
+  // Scratch for Format, kept to reuse the memory.
+  std::vector<Block> blocks_;
+  std::vector<int> open_;  // open block of each column
 };
 
 }  // namespace platform::tabwriter
