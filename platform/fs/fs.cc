@@ -1,0 +1,359 @@
+// POSIX file access with Go-worded errors, and Go's path cleaning.
+#include "platform/fs/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace platform::fs {
+namespace {
+
+// Descriptions as Go's syscall package prints them on Linux, indexed by
+// error number; an empty entry has none.
+constexpr std::string_view kErrnoTexts[] = {
+    "",  // 0
+    "operation not permitted",  // 1
+    "no such file or directory",  // 2
+    "no such process",  // 3
+    "interrupted system call",  // 4
+    "input/output error",  // 5
+    "no such device or address",  // 6
+    "argument list too long",  // 7
+    "exec format error",  // 8
+    "bad file descriptor",  // 9
+    "no child processes",  // 10
+    "resource temporarily unavailable",  // 11
+    "cannot allocate memory",  // 12
+    "permission denied",  // 13
+    "bad address",  // 14
+    "block device required",  // 15
+    "device or resource busy",  // 16
+    "file exists",  // 17
+    "invalid cross-device link",  // 18
+    "no such device",  // 19
+    "not a directory",  // 20
+    "is a directory",  // 21
+    "invalid argument",  // 22
+    "too many open files in system",  // 23
+    "too many open files",  // 24
+    "inappropriate ioctl for device",  // 25
+    "text file busy",  // 26
+    "file too large",  // 27
+    "no space left on device",  // 28
+    "illegal seek",  // 29
+    "read-only file system",  // 30
+    "too many links",  // 31
+    "broken pipe",  // 32
+    "numerical argument out of domain",  // 33
+    "numerical result out of range",  // 34
+    "resource deadlock avoided",  // 35
+    "file name too long",  // 36
+    "no locks available",  // 37
+    "function not implemented",  // 38
+    "directory not empty",  // 39
+    "too many levels of symbolic links",  // 40
+    "",  // 41
+    "no message of desired type",  // 42
+    "identifier removed",  // 43
+    "channel number out of range",  // 44
+    "level 2 not synchronized",  // 45
+    "level 3 halted",  // 46
+    "level 3 reset",  // 47
+    "link number out of range",  // 48
+    "protocol driver not attached",  // 49
+    "no CSI structure available",  // 50
+    "level 2 halted",  // 51
+    "invalid exchange",  // 52
+    "invalid request descriptor",  // 53
+    "exchange full",  // 54
+    "no anode",  // 55
+    "invalid request code",  // 56
+    "invalid slot",  // 57
+    "",  // 58
+    "bad font file format",  // 59
+    "device not a stream",  // 60
+    "no data available",  // 61
+    "timer expired",  // 62
+    "out of streams resources",  // 63
+    "machine is not on the network",  // 64
+    "package not installed",  // 65
+    "object is remote",  // 66
+    "link has been severed",  // 67
+    "advertise error",  // 68
+    "srmount error",  // 69
+    "communication error on send",  // 70
+    "protocol error",  // 71
+    "multihop attempted",  // 72
+    "RFS specific error",  // 73
+    "bad message",  // 74
+    "value too large for defined data type",  // 75
+    "name not unique on network",  // 76
+    "file descriptor in bad state",  // 77
+    "remote address changed",  // 78
+    "can not access a needed shared library",  // 79
+    "accessing a corrupted shared library",  // 80
+    ".lib section in a.out corrupted",  // 81
+    "attempting to link in too many shared libraries",  // 82
+    "cannot exec a shared library directly",  // 83
+    "invalid or incomplete multibyte or wide character",  // 84
+    "interrupted system call should be restarted",  // 85
+    "streams pipe error",  // 86
+    "too many users",  // 87
+    "socket operation on non-socket",  // 88
+    "destination address required",  // 89
+    "message too long",  // 90
+    "protocol wrong type for socket",  // 91
+    "protocol not available",  // 92
+    "protocol not supported",  // 93
+    "socket type not supported",  // 94
+    "operation not supported",  // 95
+    "protocol family not supported",  // 96
+    "address family not supported by protocol",  // 97
+    "address already in use",  // 98
+    "cannot assign requested address",  // 99
+    "network is down",  // 100
+    "network is unreachable",  // 101
+    "network dropped connection on reset",  // 102
+    "software caused connection abort",  // 103
+    "connection reset by peer",  // 104
+    "no buffer space available",  // 105
+    "transport endpoint is already connected",  // 106
+    "transport endpoint is not connected",  // 107
+    "cannot send after transport endpoint shutdown",  // 108
+    "too many references: cannot splice",  // 109
+    "connection timed out",  // 110
+    "connection refused",  // 111
+    "host is down",  // 112
+    "no route to host",  // 113
+    "operation already in progress",  // 114
+    "operation now in progress",  // 115
+    "stale NFS file handle",  // 116
+    "structure needs cleaning",  // 117
+    "not a XENIX named type file",  // 118
+    "no XENIX semaphores available",  // 119
+    "is a named type file",  // 120
+    "remote I/O error",  // 121
+    "disk quota exceeded",  // 122
+    "no medium found",  // 123
+    "wrong medium type",  // 124
+    "operation canceled",  // 125
+    "required key not available",  // 126
+    "key has expired",  // 127
+    "key has been revoked",  // 128
+    "key was rejected by service",  // 129
+    "owner died",  // 130
+    "state not recoverable",  // 131
+    "operation not possible due to RF-kill",  // 132
+};
+
+// OpenPath opens path like open(2) but rejects an embedded NUL byte with
+// EINVAL, as Go does, instead of opening a shorter path.
+int OpenPath(const std::string& path, int flags, mode_t mode = 0) {
+  if (path.find('\0') != std::string::npos) {
+    errno = EINVAL;
+    return -1;
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+void CloseIgnoringErrors(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+void AppendElements(std::string* joined, std::string_view element) {
+  if (element.empty()) return;
+  if (!joined->empty()) joined->push_back('/');
+  joined->append(element);
+}
+
+}  // namespace
+
+std::string ErrnoText(int errnum) {
+  if (errnum > 0 && static_cast<size_t>(errnum) < std::size(kErrnoTexts) && !kErrnoTexts[errnum].empty()) {
+    return std::string(kErrnoTexts[errnum]);
+  }
+  return "errno " + std::to_string(errnum);
+}
+
+std::string PathError(std::string_view op, std::string_view path, int errnum) {
+  std::string out;
+  out.append(op).append(" ").append(path).append(": ").append(ErrnoText(errnum));
+  return out;
+}
+
+std::string ReadDirNames(const std::string& dir, std::vector<std::string>* names) {
+  names->clear();
+  // Opened without O_DIRECTORY: like Go, a regular file opens and only the
+  // reading of entries fails.
+  const int fd = OpenPath(dir, O_RDONLY);
+  if (fd < 0) return PathError("open", dir, errno);
+  DIR* stream = ::fdopendir(fd);
+  if (stream == nullptr) {
+    const int err = errno;
+    CloseIgnoringErrors(fd);
+    return PathError("readdirent", dir, err);
+  }
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(stream);
+    if (entry == nullptr) {
+      err = errno;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names->emplace_back(name);
+  }
+  ::closedir(stream);
+  if (err != 0) {
+    names->clear();
+    return PathError("readdirent", dir, err);
+  }
+  std::sort(names->begin(), names->end());
+  return {};
+}
+
+std::string ReadFile(const std::string& path, std::string* contents) {
+  contents->clear();
+  const int fd = OpenPath(path, O_RDONLY);
+  if (fd < 0) return PathError("open", path, errno);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    contents->reserve(static_cast<size_t>(st.st_size));
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      contents->append(buffer, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int err = errno;
+      CloseIgnoringErrors(fd);
+      contents->clear();
+      return PathError("read", path, err);
+    }
+  }
+  CloseIgnoringErrors(fd);
+  return {};
+}
+
+bool Stat(const std::string& path) {
+  StatInfo info;
+  return Stat(path, &info).empty();
+}
+
+std::string Stat(const std::string& path, StatInfo* info) {
+  *info = StatInfo{};
+  if (path.find('\0') != std::string::npos) return PathError("stat", path, EINVAL);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return PathError("stat", path, errno);
+  info->is_dir = S_ISDIR(st.st_mode);
+  info->is_regular = S_ISREG(st.st_mode);
+  info->size = static_cast<int64_t>(st.st_size);
+  return {};
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+File::~File() { Close(); }
+
+std::string File::CreateTruncate(const std::string& path, File* file) {
+  file->Close();
+  const int fd = OpenPath(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return PathError("open", path, errno);
+  file->fd_ = fd;
+  file->path_ = path;
+  return {};
+}
+
+std::string File::Write(std::string_view data) {
+  if (fd_ < 0) return PathError("write", path_, EBADF);
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd_, data.data(), data.size());
+    if (n >= 0) {
+      data.remove_prefix(static_cast<size_t>(n));
+    } else if (errno != EINTR) {
+      return PathError("write", path_, errno);
+    }
+  }
+  return {};
+}
+
+void File::Close() {
+  CloseIgnoringErrors(fd_);
+  fd_ = -1;
+}
+
+std::string WriteFile(const std::string& path, std::string_view data) {
+  File file;
+  std::string err = File::CreateTruncate(path, &file);
+  if (err.empty()) err = file.Write(data);
+  return err;
+}
+
+std::string Clean(std::string_view path) {
+  if (path.empty()) return ".";
+  const bool rooted = path.front() == '/';
+  // Kept elements as views into path; a ".." survives only at the front of
+  // a relative path, where there is nothing left for it to remove.
+  std::vector<std::string_view> kept;
+  size_t leading_dotdots = 0;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    const std::string_view element = path.substr(i, j - i);
+    i = j + 1;
+    if (element.empty() || element == ".") continue;
+    if (element == "..") {
+      if (kept.size() > leading_dotdots) {
+        kept.pop_back();
+      } else if (!rooted) {
+        kept.push_back(element);
+        ++leading_dotdots;
+      }
+      continue;
+    }
+    kept.push_back(element);
+  }
+  if (kept.empty()) return rooted ? "/" : ".";
+  std::string out;
+  for (std::string_view element : kept) {
+    if (rooted || !out.empty()) out.push_back('/');
+    out.append(element);
+  }
+  return out;
+}
+
+std::string Join(std::string_view a, std::string_view b) { return Join({a, b}); }
+
+std::string Join(std::initializer_list<std::string_view> elements) {
+  std::string joined;
+  for (std::string_view element : elements) AppendElements(&joined, element);
+  if (joined.empty()) return "";
+  return Clean(joined);
+}
+
+}  // namespace platform::fs

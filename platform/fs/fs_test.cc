@@ -1,0 +1,235 @@
+#include "platform/fs/fs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "testsupport/testsupport.h"
+
+namespace platform::fs {
+namespace {
+
+TEST(ErrnoTextTest, GoWording) {
+  struct Case {
+    int errnum;
+    const char* want;
+  };
+  const Case cases[] = {
+      {ENOENT, "no such file or directory"},
+      {EACCES, "permission denied"},
+      {ENOTDIR, "not a directory"},
+      {EISDIR, "is a directory"},
+      {EFBIG, "file too large"},
+      {EINVAL, "invalid argument"},
+      {ESTALE, "stale NFS file handle"},
+      {ERFKILL, "operation not possible due to RF-kill"},
+      {41, "errno 41"},  // numbers Linux leaves unused
+      {0, "errno 0"},
+      {-1, "errno -1"},
+      {133, "errno 133"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrnoText(c.errnum), c.want) << c.errnum;
+  EXPECT_EQ(PathError("open", "models", ENOENT), "open models: no such file or directory");
+}
+
+// A directory tree made fresh for each test.
+class FsTest : public testing::Test {
+ protected:
+  void SetUp() override { root_ = testsupport::MakeTempDir(); }
+  void TearDown() override { testsupport::RemoveAll(root_); }
+  std::string At(const std::string& name) const { return root_ + "/" + name; }
+  void Touch(const std::string& name, std::string_view data = {}) { testsupport::WriteFile(At(name), data); }
+  void MakeDir(const std::string& name) { ASSERT_EQ(::mkdir(At(name).c_str(), 0777), 0); }
+  void Link(const std::string& target, const std::string& name) {
+    ASSERT_EQ(::symlink(target.c_str(), At(name).c_str()), 0);
+  }
+
+  std::string root_;
+};
+
+TEST_F(FsTest, ReadDirNamesSortsInByteOrder) {
+  for (const char* name : {"user_test.go", "user.go", "b.go", "Z.go", ".go", ".hidden", "é.go"}) Touch(name);
+  MakeDir("sub");
+  Touch("sub/inner.go");
+  Link("nowhere", "dangling.go");
+  std::vector<std::string> names;
+  EXPECT_EQ(ReadDirNames(root_, &names), "");
+  EXPECT_EQ(names, (std::vector<std::string>{".go", ".hidden", "Z.go", "b.go", "dangling.go", "sub", "user.go",
+                                             "user_test.go", "é.go"}));
+
+  MakeDir("empty");
+  EXPECT_EQ(ReadDirNames(At("empty"), &names), "");
+  EXPECT_TRUE(names.empty());
+}
+
+TEST_F(FsTest, ReadDirNamesErrors) {
+  Touch("file");
+  Link("nowhere", "dangling");
+  struct Case {
+    std::string dir;
+    std::string want;
+  };
+  const Case cases[] = {
+      {At("missing"), "open " + At("missing") + ": no such file or directory"},
+      {At("dangling"), "open " + At("dangling") + ": no such file or directory"},
+      {At("file"), "readdirent " + At("file") + ": not a directory"},
+      {At("file/x"), "open " + At("file/x") + ": not a directory"},
+      {"", "open : no such file or directory"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names = {"stale"};
+    EXPECT_EQ(ReadDirNames(c.dir, &names), c.want);
+    EXPECT_TRUE(names.empty());
+  }
+}
+
+TEST_F(FsTest, PermissionDenied) {
+  MakeDir("locked");
+  Touch("secret.go", "package x");
+  ASSERT_EQ(::chmod(At("locked").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(At("secret.go").c_str(), 0), 0);
+  const auto check = [this] {
+    std::vector<std::string> names;
+    std::string contents;
+    const std::string dir_err = ReadDirNames(At("locked"), &names);
+    const std::string file_err = ReadFile(At("secret.go"), &contents);
+    std::fprintf(stderr, "%s\n%s\n", dir_err.c_str(), file_err.c_str());
+    return dir_err == "open " + At("locked") + ": permission denied" &&
+           file_err == "open " + At("secret.go") + ": permission denied";
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(check());
+  } else {
+    // Permission bits do not stop root, so the checks run in a child that
+    // has given up its privileges.
+    ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+    EXPECT_EXIT(
+        {
+          if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
+          std::_Exit(check() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+  ::chmod(At("locked").c_str(), 0755);
+}
+
+TEST_F(FsTest, ReadFile) {
+  const std::string big(200000, 'x');
+  Touch("big.go", big);
+  Touch("empty.go");
+  MakeDir("legacy.go");
+  Link("nowhere", "old.go");
+  Link("big.go", "link.go");
+
+  std::string contents;
+  EXPECT_EQ(ReadFile(At("big.go"), &contents), "");
+  EXPECT_EQ(contents, big);
+  EXPECT_EQ(ReadFile(At("link.go"), &contents), "");
+  EXPECT_EQ(contents, big);
+  EXPECT_EQ(ReadFile(At("empty.go"), &contents), "");
+  EXPECT_EQ(contents, "");
+
+  EXPECT_EQ(ReadFile(At("legacy.go"), &contents), "read " + At("legacy.go") + ": is a directory");
+  EXPECT_EQ(ReadFile(At("old.go"), &contents), "open " + At("old.go") + ": no such file or directory");
+  EXPECT_EQ(ReadFile(At("missing.go"), &contents), "open " + At("missing.go") + ": no such file or directory");
+  EXPECT_EQ(ReadFile(std::string("a\0b", 3), &contents), std::string("open a\0b: invalid argument", 26));
+}
+
+TEST_F(FsTest, StatFollowsLinks) {
+  Touch("file", "abc");
+  MakeDir("dir");
+  Link("file", "filelink");
+  Link("nowhere", "dangling");
+  EXPECT_TRUE(Stat(At("file")));
+  EXPECT_TRUE(Stat(At("dir")));
+  EXPECT_TRUE(Stat(At("filelink")));
+  EXPECT_FALSE(Stat(At("dangling")));
+  EXPECT_FALSE(Stat(At("missing")));
+
+  StatInfo info;
+  EXPECT_EQ(Stat(At("filelink"), &info), "");
+  EXPECT_TRUE(info.is_regular);
+  EXPECT_FALSE(info.is_dir);
+  EXPECT_EQ(info.size, 3);
+  EXPECT_EQ(Stat(At("dir"), &info), "");
+  EXPECT_TRUE(info.is_dir);
+  EXPECT_EQ(Stat(At("file/x"), &info), "stat " + At("file/x") + ": not a directory");
+}
+
+TEST_F(FsTest, CreateTruncateAndWrite) {
+  const mode_t old_mask = ::umask(022);
+  EXPECT_EQ(WriteFile(At("new.go"), "package services\n"), "");
+  EXPECT_EQ(testsupport::ReadFile(At("new.go")), "package services\n");
+  struct stat st;
+  ASSERT_EQ(::stat(At("new.go").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+  // Truncating keeps the existing permission bits.
+  ASSERT_EQ(::chmod(At("new.go").c_str(), 0600), 0);
+  {
+    File file;
+    EXPECT_EQ(File::CreateTruncate(At("new.go"), &file), "");
+    EXPECT_TRUE(file.is_open());
+    EXPECT_EQ(testsupport::ReadFile(At("new.go")), "");
+    EXPECT_EQ(file.Write("a"), "");
+    EXPECT_EQ(file.Write("bc"), "");
+  }
+  EXPECT_EQ(testsupport::ReadFile(At("new.go")), "abc");
+  ASSERT_EQ(::stat(At("new.go").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ::umask(old_mask);
+
+  MakeDir("dir");
+  File file;
+  EXPECT_EQ(File::CreateTruncate(At("services/user.go"), &file),
+            "open " + At("services/user.go") + ": no such file or directory");
+  EXPECT_EQ(File::CreateTruncate(At("dir"), &file), "open " + At("dir") + ": is a directory");
+  EXPECT_FALSE(file.is_open());
+}
+
+TEST(PathTest, Clean) {
+  struct Case {
+    const char* in;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"", "."},         {".", "."},           {"/", "/"},         {"//", "/"},
+      {"a/", "a"},       {"a//b", "a/b"},      {"./a/./b/.", "a/b"}, {"a/../b", "b"},
+      {"a/..", "."},     {"../a", "../a"},     {"a/../..", ".."},  {"../../a/..", "../.."},
+      {"/..", "/"},      {"/../a/../..", "/"}, {"/a/b/../c", "/a/c"}, {"...", "..."},
+      {"a/.../..b", "a/.../..b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Clean(c.in), c.want) << c.in;
+}
+
+TEST(PathTest, Join) {
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"", "models", "models"},
+      {".", "models", "models"},
+      {"../shop", "models", "../shop/models"},
+      {"a//b/../c/", "x", "a/c/x"},
+      {"/", "x", "/x"},
+      {"a", "", "a"},
+      {"a", "../..", ".."},
+      {"services", "user.go", "services/user.go"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Join(c.a, c.b), c.want) << c.a << " + " << c.b;
+  EXPECT_EQ(Join({}), "");
+  EXPECT_EQ(Join({"", "", ""}), "");
+  EXPECT_EQ(Join({"shop", "", ".", "services", "user.go"}), "shop/services/user.go");
+}
+
+}  // namespace
+}  // namespace platform::fs
