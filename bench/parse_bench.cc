@@ -1,0 +1,47 @@
+// Parser throughput: reads the given .go files (or a list of them on stdin)
+// into memory once, then parses all of them on one thread, several rounds,
+// and reports MB/s of the best round.
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "gofront/parser/parser.h"
+#include "platform/fs/fs.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> paths(argv + 1, argv + argc);
+  bool comments = false;
+  if (!paths.empty() && paths[0] == "-comments") {
+    comments = true;
+    paths.erase(paths.begin());
+  }
+  if (paths.empty()) {
+    for (std::string line; std::getline(std::cin, line);) paths.push_back(line);
+  }
+  std::vector<std::string> sources(paths.size());
+  size_t bytes = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    platform::fs::ReadFile(paths[i], &sources[i]);
+    bytes += sources[i].size();
+  }
+  unsigned mode = comments ? gofront::parser::kParseComments : gofront::parser::kAllErrors;
+  double best = 1e9;
+  size_t failed = 0;
+  for (int round = 0; round < 5; ++round) {
+    failed = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < paths.size(); ++i) {
+      gofront::token::FileSet fset;
+      gofront::ast::Arena arena;
+      gofront::scanner::ErrorList errors;
+      gofront::parser::ParseFile(fset, paths[i], sources[i], arena, mode, &errors);
+      failed += !errors.empty();
+    }
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (secs < best) best = secs;
+  }
+  std::printf("files %zu (rejected %zu), %.1f MB, best of 5: %.3f s, %.1f MB/s\n", paths.size(), failed,
+              bytes / 1e6, best, bytes / 1e6 / best);
+}
