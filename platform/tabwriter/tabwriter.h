@@ -12,11 +12,13 @@ namespace platform::tabwriter {
 
 // ElasticTabWriter buffers text written to it, splits it into cells ended by
 // '\t' or '\v' and lines ended by '\n' or '\f', and appends the text to *out
-// with each column padded to the width of its widest cell. A column block is a
-// run of adjacent lines that all have a cell in that column; the last cell of
-// a line is never part of a column. Widths count UTF-8 runes, not bytes or
-// display cells. Text is only emitted once a line ends outside any column
-// block, on '\f', or on Flush(); it does not emit partial lines on its own.
+// with every cell of a column block padded to the block's widest cell. A
+// column block is a run of adjacent lines that all have a cell in that column;
+// the last cell of a line is never part of a column. Widths count UTF-8 runes
+// (an invalid byte counts as one), not bytes or display columns. Buffered text
+// is emitted when a line without cell terminators ends (no block can reach
+// past it), at '\f' (which is written as '\n') and on Flush(); the writer
+// never emits part of a line on its own.
 class ElasticTabWriter {
  public:
   enum Flag : unsigned {
@@ -24,24 +26,27 @@ class ElasticTabWriter {
     kFilterHTML = 1,
     // Drop the kEscape bytes around escaped text instead of passing them on.
     kStripEscape = 2,
-    // Pad cells on the left instead of the right.
+    // Pad cells on the left instead of the right (not with padchar '\t').
     kAlignRight = 4,
-    // Columns made only of empty tab-terminated cells take no space.
+    // A column block whose cells all have width 0 and all end in '\v' takes
+    // no room; cells ended by '\t' always keep their column.
     kDiscardEmptyColumns = 8,
-    // Pad leading empty cells with tabs, whatever the padchar.
+    // Pad leading empty cells of a line with tabs, whatever the padchar.
     kTabIndent = 16,
-    // Put '|' between columns.
+    // Write '|' between the cells of a line, and "---" after a '\f' line.
     kDebug = 32,
   };
 
   // Text between two kEscape bytes is one uninterpreted piece of a cell: its
-  // tabs, newlines and HTML are plain characters.
+  // tabs, line breaks and HTML are plain characters. The kEscape bytes take
+  // no width.
   static constexpr char kEscape = '\xff';
 
-  // Output is appended to *out, which must outlive the writer. With padchar
-  // '\t', cell widths are rounded up to multiples of tabwidth and padding is
-  // written as tabs. minwidth is the smallest width of a column's cells
-  // (padding included), padding the number of padchars added to each cell.
+  // Output is appended to *out, which must outlive the writer. minwidth is
+  // the smallest width of a column (padding included) and padding the number
+  // of padchars added to a column's widest cell. With padchar '\t' (or for
+  // kTabIndent indentation) a column's width is rounded up to a multiple of
+  // tabwidth and filled with tabs; tabwidth 0 then means no padding at all.
   ElasticTabWriter(std::string* out, int minwidth, int tabwidth, int padding,
                    char padchar, unsigned flags);
 
