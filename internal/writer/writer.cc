@@ -1,9 +1,9 @@
-// The service file update. Completing the file (imports, service struct,
-// canonical rewrite) builds on the printer; until then the update creates
-// and checks the file only.
+// The service file update: create, parse, complete the tree (imports and
+// service struct), rewrite.
 #include "internal/writer/writer.h"
 
 #include "gofront/ast/ast.h"
+#include "gofront/imports/imports.h"
 #include "gofront/parser/parser.h"
 #include "gofront/token/position.h"
 #include "internal/templates/templates.h"
@@ -12,6 +12,73 @@
 #include "platform/unicode/unicode.h"
 
 namespace quorlet::writer {
+
+using gofront::ast::As;
+using gofront::token::Tok;
+
+bool importExists(const gofront::token::FileSet& fset, const gofront::ast::File* file, std::string_view importPath) {
+  for (const auto& group : gofront::imports::Groups(fset, file)) {
+    for (const gofront::ast::ImportSpec* spec : group) {
+      if (spec->name) continue;
+      std::string_view lit = spec->path->value;
+      if (lit.size() == importPath.size() + 2 && lit.front() == '"' && lit.back() == '"' &&
+          lit.substr(1, importPath.size()) == importPath) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string MaintainImports(const gofront::token::FileSet& fileSet, gofront::ast::File* file,
+                            gofront::ast::Arena& arena) {
+  for (std::string_view path : templates::ServiceImports) {
+    if (importExists(fileSet, file, path)) continue;
+    if (gofront::imports::AddImport(fileSet, file, arena, path)) continue;
+    return fileSet.PositionOf(file->package).String() + ": Failed to add import: " + std::string(path);
+  }
+  return {};
+}
+
+namespace {
+
+bool DeclaresStruct(const gofront::ast::GenDecl* gen, std::string_view name) {
+  for (const gofront::ast::Spec* spec : gen->specs) {
+    const auto* ts = As<gofront::ast::TypeSpec>(spec);
+    if (ts && ts->name && ts->name->name == name && As<gofront::ast::StructType>(ts->type)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ImplementServiceStruct(std::string_view entityName, gofront::ast::File* file, gofront::ast::Arena& arena,
+                            bool reimplement) {
+  (void)reimplement;  // an existing declaration is kept either way: the type is never declared twice
+  std::string serviceName = std::string(entityName) + "Service";
+  size_t insertPos = 0;
+  bool isServiceStructDeclarated = false;
+  for (size_t i = 0; i < file->decls.size(); ++i) {
+    const auto* gen = As<gofront::ast::GenDecl>(file->decls[i]);
+    if (!gen) continue;
+    if (gen->tok == Tok::IMPORT) insertPos = i + 1;
+    if (gen->tok == Tok::TYPE && DeclaresStruct(gen, serviceName)) isServiceStructDeclarated = true;
+  }
+  if (isServiceStructDeclarated) return;
+
+  auto* name = arena.New<gofront::ast::Ident>();
+  name->name = arena.CopyString(serviceName);
+  auto* fields = arena.New<gofront::ast::FieldList>();
+  auto* type = arena.New<gofront::ast::StructType>();
+  type->fields = fields;
+  auto* spec = arena.New<gofront::ast::TypeSpec>();
+  spec->name = name;
+  spec->type = type;
+  auto* serviceStruct = arena.New<gofront::ast::GenDecl>();
+  serviceStruct->tok = Tok::TYPE;
+  serviceStruct->specs.push_back(arena, spec);
+  file->decls.insert(arena, insertPos, serviceStruct);
+}
 
 std::string CreateServiceFileIfNotExists(const std::string& filePath) {
   if (platform::fs::Stat(filePath)) return {};
@@ -26,7 +93,6 @@ std::string CreateServiceFileIfNotExists(const std::string& filePath) {
 }
 
 std::string ImplementService(const std::string& mainPkgPath, const std::string& modelName, bool reimplement) {
-  (void)reimplement;
   std::string serviceRelativePath = "services/" + platform::unicode::ToLowerString(modelName) + ".go";
   std::string filePath = platform::fs::Join(mainPkgPath, serviceRelativePath);
   if (std::string err = CreateServiceFileIfNotExists(filePath); !err.empty()) return err;
@@ -34,8 +100,12 @@ std::string ImplementService(const std::string& mainPkgPath, const std::string& 
   gofront::token::FileSet fset;
   gofront::ast::Arena arena;
   std::string err;
-  gofront::parser::ParseFilePath(fset, filePath, arena, gofront::parser::kParseComments, &err);
+  gofront::ast::File* serviceFile =
+      gofront::parser::ParseFilePath(fset, filePath, arena, gofront::parser::kParseComments, &err);
   if (!err.empty()) platform::log::Fatal("Parsing error: " + mainPkgPath + ": " + err);
+  if (std::string imports_err = MaintainImports(fset, serviceFile, arena); !imports_err.empty()) return imports_err;
+  ImplementServiceStruct(modelName, serviceFile, arena, reimplement);
+  // The canonical rewrite comes with the printer.
   return {};
 }
 

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "gofront/ast/ast.h"
+#include "gofront/token/position.h"
 
 namespace quorlet::writer {
 
@@ -18,5 +22,24 @@ std::string ImplementService(const std::string& mainPkgPath, const std::string& 
 // directories. Its failures are fatal, so it returns empty whenever it
 // returns.
 std::string CreateServiceFileIfNotExists(const std::string& filePath);
+
+// MaintainImports adds each of the required service imports that file does
+// not import unnamed as a plain double-quoted path. It fails, naming the
+// package clause's position and the path, when the import editor declines
+// a path (the file imports it only in another spelling).
+std::string MaintainImports(const gofront::token::FileSet& fileSet, gofront::ast::File* file,
+                            gofront::ast::Arena& arena);
+
+// importExists reports whether one of the leading import declarations of
+// file imports importPath without a local name, written as the plain
+// double-quoted path.
+bool importExists(const gofront::token::FileSet& fset, const gofront::ast::File* file, std::string_view importPath);
+
+// ImplementServiceStruct inserts `type <entityName>Service struct {}` (nodes
+// without positions) right after the last import declaration, unless file
+// already declares a struct type of that name at top level. An existing
+// declaration is never duplicated, with or without reimplement.
+void ImplementServiceStruct(std::string_view entityName, gofront::ast::File* file, gofront::ast::Arena& arena,
+                            bool reimplement);
 
 }  // namespace quorlet::writer
