@@ -52,9 +52,11 @@ enum Mode : unsigned {
 };
 
 // Scanner tokenizes one file. Literal texts are views into the source,
-// except for the text of an automatically inserted semicolon ("\n") and of
-// comments that contain carriage returns, which the scanner strips (as Go
-// does) into storage of its own.
+// except for the text of an automatically inserted semicolon ("\n"), of
+// comments and raw strings that contain carriage returns, which the scanner
+// strips (as Go does) into storage of its own, and of an ILLEGAL token for
+// a byte that is no UTF-8 ("\uFFFD", as Go). Those live as long as the
+// scanner.
 class Scanner {
  public:
   // Init prepares to scan src, which must stay alive while scanning. file
@@ -71,22 +73,41 @@ class Scanner {
 
  private:
   void Next();
+  void DecodeNext();
+  int Peek() const;
   void Error(int offs, std::string_view msg);
-  // Further state is private to scanner.cc.
+  void SkipWhitespace();
+  void SkipPlain(uint8_t stop1, uint8_t stop2);
+  std::string_view ScanIdentifier();
+  int ScanDigits(int base, int* invalid);
+  token::Tok ScanNumber(std::string_view* lit);
+  bool ScanEscape(int32_t quote);
+  std::string_view ScanRune();
+  std::string_view ScanString();
+  std::string_view ScanRawString();
+  std::string_view ScanComment();
+  bool FindLineEnd();
+  void UpdateLineInfo(int next, int offs, std::string_view text);
+  std::string_view StripCR(std::string_view lit, bool comment);
+  token::Tok Switch2(token::Tok t0, token::Tok t1);
+  token::Tok Switch3(token::Tok t0, token::Tok t1, int32_t ch2, token::Tok t2);
+  token::Tok Switch4(token::Tok t0, token::Tok t1, int32_t ch2, token::Tok t2, token::Tok t3);
+
   token::File* file_ = nullptr;
   std::string_view src_;
   std::string dir_;  // directory of the file, for relative //line names
   ErrorHandler err_;
   unsigned mode_ = 0;
 
+  // The scanner looks one character ahead: ch_ starts at offset_ and ends
+  // at rd_offset_. Bad characters are reported as ch_ reaches them.
   int32_t ch_ = -1;     // current character (-1 at end)
   int offset_ = 0;      // offset of ch_
   int rd_offset_ = 0;   // offset after ch_
   int line_offset_ = 0; // offset of the current line
   bool insert_semi_ = false;
   int error_count_ = 0;
-  std::deque<std::string> stripped_;  // comments with '\r' removed
-  // (the private members may change with the implementation)
+  std::deque<std::string> stripped_;  // literals with '\r' removed
 };
 
 }  // namespace gofront::scanner

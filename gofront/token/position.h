@@ -3,6 +3,7 @@
 // directives applied.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -100,7 +101,8 @@ class FileSet {
  private:
   int base_ = 1;
   std::vector<std::unique_ptr<File>> files_;
-  mutable const File* last_ = nullptr;
+  // The file of the last lookup: most lookups hit it again.
+  mutable std::atomic<const File*> last_{nullptr};
 };
 
 }  // namespace gofront::token

@@ -1,0 +1,890 @@
+// The Go scanner: characters to tokens, with semicolon insertion, line
+// directives and Go's lexical error messages.
+#include "gofront/scanner/scanner.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <tuple>
+
+#include "platform/unicode/unicode.h"
+
+namespace gofront::scanner {
+namespace {
+
+using token::Tok;
+namespace unicode = platform::unicode;
+
+constexpr int32_t kEOF = -1;
+constexpr int32_t kBOM = 0xFEFF;
+constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
+
+constexpr int32_t Lower(int32_t ch) { return ('a' - 'A') | ch; }
+constexpr bool IsDecimal(int32_t ch) { return ch >= '0' && ch <= '9'; }
+constexpr bool IsHex(int32_t ch) { return IsDecimal(ch) || (Lower(ch) >= 'a' && Lower(ch) <= 'f'); }
+
+constexpr bool IsAsciiIdentByte(unsigned char b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || IsDecimal(b);
+}
+
+bool IsLetter(int32_t ch) {
+  if (ch < 0x80) return ch >= 0 && IsAsciiIdentByte(static_cast<unsigned char>(ch)) && !IsDecimal(ch);
+  return unicode::IsLetter(static_cast<char32_t>(ch));
+}
+
+bool IsIdentRest(int32_t ch) {
+  if (ch < 0x80) return ch >= 0 && IsAsciiIdentByte(static_cast<unsigned char>(ch));
+  return unicode::IsLetter(static_cast<char32_t>(ch)) || unicode::IsDigit(static_cast<char32_t>(ch));
+}
+
+uint32_t DigitVal(int32_t ch) {
+  if (IsDecimal(ch)) return static_cast<uint32_t>(ch - '0');
+  if (Lower(ch) >= 'a' && Lower(ch) <= 'f') return static_cast<uint32_t>(Lower(ch) - 'a' + 10);
+  return 16;  // larger than any base
+}
+
+// Go's %#U: "U+0040 '@'", with the quoted character only when printable.
+std::string FormatRune(int32_t ch) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(ch));
+  std::string s = buf;
+  if (unicode::IsPrint(static_cast<char32_t>(ch))) {
+    s += " '";
+    unicode::AppendRune(&s, static_cast<char32_t>(ch));
+    s += '\'';
+  }
+  return s;
+}
+
+std::string Concat(std::string_view a, std::string_view b) {
+  std::string s;
+  s.reserve(a.size() + b.size());
+  s.append(a).append(b);
+  return s;
+}
+
+std::string_view LiteralName(char prefix) {
+  switch (prefix) {
+    case 'x': return "hexadecimal literal";
+    case 'o':
+    case '0': return "octal literal";
+    case 'b': return "binary literal";
+    default: return "decimal literal";
+  }
+}
+
+// Offset of the first '_' in a number literal that does not stand between
+// two digits, or -1. A base prefix such as "0x" counts as a digit.
+int InvalidSeparator(std::string_view lit) {
+  enum Class { kDigit, kSep, kOther };
+  bool hex = false;
+  Class prev = kOther;
+  size_t i = 0;
+  if (lit.size() >= 2 && lit[0] == '0') {
+    const int32_t p = Lower(lit[1]);
+    if (p == 'x' || p == 'o' || p == 'b') {
+      hex = p == 'x';
+      prev = kDigit;
+      i = 2;
+    }
+  }
+  for (; i < lit.size(); ++i) {
+    const char c = lit[i];
+    if (c == '_') {
+      if (prev != kDigit) return static_cast<int>(i);
+      prev = kSep;
+    } else if (IsDecimal(c) || (hex && IsHex(c))) {
+      prev = kDigit;
+    } else {
+      if (prev == kSep) return static_cast<int>(i) - 1;
+      prev = kOther;
+    }
+  }
+  return prev == kSep ? static_cast<int>(lit.size()) - 1 : -1;
+}
+
+// The number after the last ':' of a line directive: the offset after the
+// colon (0 when there is none), the value as Go's int would hold it, and
+// whether the text is a decimal number that fits in 64 bits.
+std::tuple<int, int64_t, bool> TrailingDigits(std::string_view text) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return {0, 0, false};
+  const std::string_view digits = text.substr(colon + 1);
+  uint64_t n = 0;
+  bool ok = !digits.empty();
+  for (char c : digits) {
+    if (!IsDecimal(c) || n > (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(c - '0')) / 10) {
+      ok = false;
+      break;
+    }
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return {static_cast<int>(colon) + 1, ok ? static_cast<int64_t>(n) : 0, ok};
+}
+
+// Huge directive numbers wrap to negative values as in Go; keep them
+// negative (positions then show no line) without overflowing int.
+int ClampLineCol(int64_t v) {
+  return static_cast<int>(std::max<int64_t>(v, std::numeric_limits<int>::min() / 2));
+}
+
+// Lexical cleaning of a slash-separated path: no empty or "." elements,
+// ".." resolved where it can be.
+std::string CleanPath(std::string_view path) {
+  if (path.empty()) return ".";
+  const bool rooted = path[0] == '/';
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    const std::string_view part = path.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(part);
+      }
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out = rooted ? "/" : "";
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out += '/';
+    out.append(parts[k]);
+  }
+  return out.empty() ? std::string(".") : out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Errors
+
+std::string Error::String() const {
+  if (!pos.filename.empty() || pos.IsValid()) return pos.String() + ": " + msg;
+  return msg;
+}
+
+void ErrorList::Add(token::Position pos, std::string msg) { errors_.push_back({pos, std::move(msg)}); }
+
+void ErrorList::Sort() {
+  std::stable_sort(errors_.begin(), errors_.end(), [](const scanner::Error& a, const scanner::Error& b) {
+    if (a.pos.filename != b.pos.filename) return a.pos.filename < b.pos.filename;
+    if (a.pos.line != b.pos.line) return a.pos.line < b.pos.line;
+    if (a.pos.column != b.pos.column) return a.pos.column < b.pos.column;
+    return a.msg < b.msg;
+  });
+}
+
+void ErrorList::RemoveMultiples() {
+  Sort();
+  // Starting from an empty position drops errors without one, as Go does.
+  std::string_view last_file;
+  int last_line = 0;
+  size_t kept = 0;
+  for (size_t i = 0; i < errors_.size(); ++i) {
+    const token::Position& p = errors_[i].pos;
+    if (p.filename != last_file || p.line != last_line) {
+      last_file = p.filename;
+      last_line = p.line;
+      if (kept != i) errors_[kept] = std::move(errors_[i]);
+      ++kept;
+    }
+  }
+  errors_.resize(kept);
+}
+
+std::string ErrorList::String() const {
+  if (errors_.empty()) return "";
+  std::string s = errors_[0].String();
+  if (errors_.size() > 1) s += " (and " + std::to_string(errors_.size() - 1) + " more errors)";
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Characters
+
+void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, unsigned mode) {
+  file_ = file;
+  src_ = src;
+  err_ = std::move(err);
+  mode_ = mode;
+  const std::string_view name = file->Name();
+  const size_t slash = name.rfind('/');
+  dir_ = slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
+  ch_ = ' ';
+  offset_ = 0;
+  rd_offset_ = 0;
+  line_offset_ = 0;
+  insert_semi_ = false;
+  error_count_ = 0;
+  stripped_.clear();
+  Next();
+  if (ch_ == kBOM) Next();  // a byte order mark is allowed at the very start only
+}
+
+void Scanner::Error(int offs, std::string_view msg) {
+  if (err_) err_(file_->PositionOf(file_->PosOf(offs)), msg);
+  ++error_count_;
+}
+
+void Scanner::Next() {
+  const int size = static_cast<int>(src_.size());
+  if (rd_offset_ < size) {
+    offset_ = rd_offset_;
+    if (ch_ == '\n') {
+      line_offset_ = offset_;
+      file_->AddLine(offset_);
+    }
+    const auto b = static_cast<unsigned char>(src_[static_cast<size_t>(rd_offset_)]);
+    if (b != 0 && b < 0x80) {
+      ch_ = b;
+      ++rd_offset_;
+    } else {
+      DecodeNext();
+    }
+  } else {
+    offset_ = size;
+    if (ch_ == '\n') {
+      line_offset_ = offset_;
+      file_->AddLine(offset_);
+    }
+    ch_ = kEOF;
+  }
+}
+
+// The slow half of Next: NUL and non-ASCII characters, reported here when
+// they are bad so that every character is reported once as it is reached.
+void Scanner::DecodeNext() {
+  if (src_[static_cast<size_t>(rd_offset_)] == 0) {
+    Error(offset_, "illegal character NUL");
+    ch_ = 0;
+    ++rd_offset_;
+    return;
+  }
+  const auto [r, size] = unicode::DecodeRune(src_.substr(static_cast<size_t>(rd_offset_)));
+  if (r == unicode::kRuneError && size == 1) {
+    Error(offset_, "illegal UTF-8 encoding");
+  } else if (static_cast<int32_t>(r) == kBOM && offset_ > 0) {
+    Error(offset_, "illegal byte order mark");
+  }
+  ch_ = static_cast<int32_t>(r);
+  rd_offset_ += size;
+}
+
+int Scanner::Peek() const {
+  return rd_offset_ < static_cast<int>(src_.size()) ? static_cast<unsigned char>(src_[static_cast<size_t>(rd_offset_)])
+                                                    : 0;
+}
+
+// SkipPlain moves ch_ over a run of ASCII characters that need no attention
+// (no NUL, no newline, neither stop1 nor stop2) in one tight loop; it stops
+// with ch_ on the first character that does, or at the end.
+void Scanner::SkipPlain(uint8_t stop1, uint8_t stop2) {
+  const auto plain = [stop1, stop2](unsigned char b) {
+    return b != 0 && b < 0x80 && b != '\n' && b != stop1 && b != stop2;
+  };
+  if (ch_ < 0 || ch_ >= 0x80 || !plain(static_cast<unsigned char>(ch_))) return;
+  const char* p = src_.data();
+  const int size = static_cast<int>(src_.size());
+  int j = rd_offset_;
+  while (j < size && plain(static_cast<unsigned char>(p[j]))) ++j;
+  offset_ = j - 1;
+  ch_ = static_cast<unsigned char>(p[j - 1]);
+  rd_offset_ = j;
+  Next();
+}
+
+void Scanner::SkipWhitespace() {
+  while (ch_ == ' ' || ch_ == '\t' || (ch_ == '\n' && !insert_semi_) || ch_ == '\r') Next();
+}
+
+// ---------------------------------------------------------------------------
+// Comments and line directives
+
+std::string_view Scanner::StripCR(std::string_view lit, bool comment) {
+  std::string& out = stripped_.emplace_back();
+  out.reserve(lit.size());
+  for (size_t j = 0; j < lit.size(); ++j) {
+    const char c = lit[j];
+    // Dropping the '\r' of "*\r/" in a general comment would close it early.
+    const bool keep = c != '\r' || (comment && out.size() > 2 && out.back() == '*' && j + 1 < lit.size() &&
+                                    lit[j + 1] == '/');
+    if (keep) out += c;
+  }
+  return out;
+}
+
+std::string_view Scanner::ScanComment() {
+  // The opening '/' is consumed; ch_ is '/' or '*'.
+  const int offs = offset_ - 1;
+  int next = -1;  // offset just after the comment; -1 while unterminated
+  int num_cr = 0;
+
+  if (ch_ == '/') {
+    Next();
+    for (;;) {
+      SkipPlain('\r', '\r');
+      if (ch_ == '\n' || ch_ < 0) break;
+      if (ch_ == '\r') ++num_cr;
+      Next();
+    }
+    // The newline ends the comment but is not part of it.
+    next = ch_ == '\n' ? offset_ + 1 : offset_;
+  } else {
+    Next();
+    while (ch_ >= 0) {
+      SkipPlain('*', '\r');
+      if (ch_ < 0) break;
+      const int32_t ch = ch_;
+      if (ch == '\r') ++num_cr;
+      Next();
+      if (ch == '*' && ch_ == '/') {
+        Next();
+        next = offset_;
+        break;
+      }
+    }
+    if (next < 0) Error(offs, "comment not terminated");
+  }
+
+  std::string_view lit = src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
+  // A //-comment of a CRLF file ends in '\r': not part of a line directive.
+  if (num_cr > 0 && lit[1] == '/' && lit.back() == '\r') {
+    lit.remove_suffix(1);
+    --num_cr;
+  }
+  // //line counts only at the start of a line; /*line anywhere.
+  if (next >= 0 && (lit[1] == '*' || offs == line_offset_) && lit.substr(2).starts_with("line ")) {
+    UpdateLineInfo(next, offs, lit);
+  }
+  if (num_cr > 0) lit = StripCR(lit, lit[1] == '*');
+  return lit;
+}
+
+// UpdateLineInfo records the line directive text (a whole comment starting
+// at offs) for the source from next on: "line file:line" or
+// "line file:line:col". Text without a trailing ":digits" is no directive;
+// bad numbers are reported.
+void Scanner::UpdateLineInfo(int next, int offs, std::string_view text) {
+  if (text[1] == '*') text.remove_suffix(2);
+  text.remove_prefix(7);  // "//line " or "/*line "
+  offs += 7;
+
+  auto [i, n, ok] = TrailingDigits(text);
+  if (i == 0) return;
+  if (!ok) {
+    Error(offs + i, Concat("invalid line number: ", text.substr(static_cast<size_t>(i))));
+    return;
+  }
+  // Room above the largest accepted number so that line + delta fits.
+  constexpr int64_t kMaxLineCol = (int64_t{1} << 30) - 1;
+  int64_t line = n;
+  int64_t col = 0;
+  auto [i2, n2, ok2] = TrailingDigits(text.substr(0, static_cast<size_t>(i - 1)));
+  if (ok2) {
+    // file:line:col: the last number was the column.
+    std::swap(i, i2);
+    line = n2;
+    col = n;
+    if (col == 0 || col > kMaxLineCol) {
+      Error(offs + i2, Concat("invalid column number: ", text.substr(static_cast<size_t>(i2))));
+      return;
+    }
+    text = text.substr(0, static_cast<size_t>(i2 - 1));
+  }
+  if (line == 0 || line > kMaxLineCol) {
+    Error(offs + i, Concat("invalid line number: ", text.substr(static_cast<size_t>(i))));
+    return;
+  }
+
+  const std::string_view given = text.substr(0, static_cast<size_t>(i - 1));
+  std::string filename;
+  if (given.empty() && ok2) {
+    filename = file_->PositionOf(file_->PosOf(offs)).filename;
+  } else if (!given.empty()) {
+    // A relative name is taken from the directory of the file being read.
+    filename = CleanPath(given);
+    if (filename[0] != '/' && !dir_.empty()) filename = CleanPath(dir_ + filename);
+  }
+  file_->AddLineColumnInfo(next, filename, ClampLineCol(line), ClampLineCol(col));
+}
+
+// FindLineEnd reports whether the comments starting at the current '/'
+// (its first '/' consumed) run to the end of the line, that is whether a
+// semicolon belongs before them. It leaves the scanner where it found it.
+bool Scanner::FindLineEnd() {
+  const int offs = offset_ - 1;
+  const bool at_end = [this] {
+    while (ch_ == '/' || ch_ == '*') {
+      if (ch_ == '/') return true;  // a //-comment runs to the line end
+      Next();
+      while (ch_ >= 0) {
+        SkipPlain('*', '*');
+        const int32_t ch = ch_;
+        if (ch < 0) break;
+        if (ch == '\n') return true;
+        Next();
+        if (ch == '*' && ch_ == '/') {
+          Next();
+          break;
+        }
+      }
+      SkipWhitespace();  // stops at a newline: insert_semi_ is set
+      if (ch_ < 0 || ch_ == '\n') return true;
+      if (ch_ != '/') return false;
+      Next();
+    }
+    return false;
+  }();
+  ch_ = '/';
+  offset_ = offs;
+  rd_offset_ = offs + 1;
+  Next();
+  return at_end;
+}
+
+// ---------------------------------------------------------------------------
+// Identifiers, numbers, runes and strings
+
+std::string_view Scanner::ScanIdentifier() {
+  const int offs = offset_;
+  const char* p = src_.data();
+  const int size = static_cast<int>(src_.size());
+  for (;;) {
+    if (ch_ >= 0 && ch_ < 0x80 && IsAsciiIdentByte(static_cast<unsigned char>(ch_))) {
+      int j = rd_offset_;
+      while (j < size && IsAsciiIdentByte(static_cast<unsigned char>(p[j]))) ++j;
+      offset_ = j - 1;
+      ch_ = static_cast<unsigned char>(p[j - 1]);
+      rd_offset_ = j;
+      Next();
+    } else if (ch_ >= 0x80 && IsIdentRest(ch_)) {
+      Next();
+    } else {
+      break;
+    }
+  }
+  return src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
+}
+
+// ScanDigits consumes digits and '_' separators of a mantissa or exponent:
+// decimal digits for bases up to 10 (recording in *invalid the offset of
+// the first one too large for base), hexadecimal digits for base 16. Bit 0
+// of the result says a digit was seen, bit 1 a separator.
+int Scanner::ScanDigits(int base, int* invalid) {
+  int digsep = 0;
+  if (base <= 10) {
+    const int32_t max = '0' + base;
+    while (IsDecimal(ch_) || ch_ == '_') {
+      if (ch_ == '_') {
+        digsep |= 2;
+      } else {
+        digsep |= 1;
+        if (ch_ >= max && *invalid < 0) *invalid = offset_;
+      }
+      Next();
+    }
+  } else {
+    while (IsHex(ch_) || ch_ == '_') {
+      digsep |= ch_ == '_' ? 2 : 1;
+      Next();
+    }
+  }
+  return digsep;
+}
+
+Tok Scanner::ScanNumber(std::string_view* lit) {
+  const int offs = offset_;
+  Tok tok = Tok::ILLEGAL;
+  int base = 10;
+  char prefix = 0;  // 0 decimal, '0' legacy octal, 'x', 'o' or 'b'
+  int digsep = 0;
+  int invalid = -1;
+
+  if (ch_ != '.') {
+    tok = Tok::INT;
+    if (ch_ == '0') {
+      Next();
+      switch (Lower(ch_)) {
+        case 'x':
+          Next();
+          base = 16;
+          prefix = 'x';
+          break;
+        case 'o':
+          Next();
+          base = 8;
+          prefix = 'o';
+          break;
+        case 'b':
+          Next();
+          base = 2;
+          prefix = 'b';
+          break;
+        default:
+          base = 8;
+          prefix = '0';
+          digsep = 1;  // the leading 0
+      }
+    }
+    digsep |= ScanDigits(base, &invalid);
+  }
+  if (ch_ == '.') {
+    tok = Tok::FLOAT;
+    if (prefix == 'o' || prefix == 'b') Error(offset_, Concat("invalid radix point in ", LiteralName(prefix)));
+    Next();
+    digsep |= ScanDigits(base, &invalid);
+  }
+  if ((digsep & 1) == 0) Error(offset_, Concat(LiteralName(prefix), " has no digits"));
+
+  const int32_t e = Lower(ch_);
+  if (e == 'e' || e == 'p') {
+    if (e == 'e' && prefix != 0 && prefix != '0') {
+      Error(offset_, std::string("'") + static_cast<char>(ch_) + "' exponent requires decimal mantissa");
+    } else if (e == 'p' && prefix != 'x') {
+      Error(offset_, std::string("'") + static_cast<char>(ch_) + "' exponent requires hexadecimal mantissa");
+    }
+    Next();
+    tok = Tok::FLOAT;
+    if (ch_ == '+' || ch_ == '-') Next();
+    int unused = -1;
+    const int ds = ScanDigits(10, &unused);
+    digsep |= ds;
+    if ((ds & 1) == 0) Error(offset_, "exponent has no digits");
+  } else if (prefix == 'x' && tok == Tok::FLOAT) {
+    Error(offset_, "hexadecimal mantissa requires a 'p' exponent");
+  }
+  if (ch_ == 'i') {
+    tok = Tok::IMAG;
+    Next();
+  }
+
+  *lit = src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
+  if (tok == Tok::INT && invalid >= 0) {
+    Error(invalid, std::string("invalid digit '") + src_[static_cast<size_t>(invalid)] + "' in " +
+                       std::string(LiteralName(prefix)));
+  }
+  if ((digsep & 2) != 0) {
+    if (const int i = InvalidSeparator(*lit); i >= 0) Error(offs + i, "'_' must separate successive digits");
+  }
+  return tok;
+}
+
+// ScanEscape checks the escape after a backslash (consumed) in a literal
+// closed by quote; false when it is bad (and reported).
+bool Scanner::ScanEscape(int32_t quote) {
+  const int offs = offset_;
+  int n = 0;
+  uint32_t base = 0;
+  uint32_t max = 0;
+  switch (ch_) {
+    case 'a':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
+    case 'v':
+    case '\\':
+      Next();
+      return true;
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+      n = 3, base = 8, max = 255;
+      break;
+    case 'x':
+      Next();
+      n = 2, base = 16, max = 255;
+      break;
+    case 'u':
+      Next();
+      n = 4, base = 16, max = unicode::kMaxRune;
+      break;
+    case 'U':
+      Next();
+      n = 8, base = 16, max = unicode::kMaxRune;
+      break;
+    default:
+      if (ch_ == quote) {
+        Next();
+        return true;
+      }
+      Error(offs, ch_ < 0 ? "escape sequence not terminated" : "unknown escape sequence");
+      return false;
+  }
+
+  uint32_t x = 0;
+  for (; n > 0; --n) {
+    const uint32_t d = DigitVal(ch_);
+    if (d >= base) {
+      if (ch_ < 0) {
+        Error(offset_, "escape sequence not terminated");
+      } else {
+        Error(offset_, "illegal character " + FormatRune(ch_) + " in escape sequence");
+      }
+      return false;
+    }
+    x = x * base + d;
+    Next();
+  }
+  if (x > max || (x >= 0xD800 && x < 0xE000)) {
+    Error(offs, "escape sequence is invalid Unicode code point");
+    return false;
+  }
+  return true;
+}
+
+std::string_view Scanner::ScanRune() {
+  // The opening quote is consumed.
+  const int offs = offset_ - 1;
+  bool valid = true;
+  int n = 0;
+  for (;;) {
+    const int32_t ch = ch_;
+    if (ch == '\n' || ch < 0) {
+      if (valid) Error(offs, "rune literal not terminated");  // one error per literal
+      valid = false;
+      break;
+    }
+    Next();
+    if (ch == '\'') break;
+    ++n;
+    if (ch == '\\' && !ScanEscape('\'')) valid = false;
+  }
+  if (valid && n != 1) Error(offs, "illegal rune literal");
+  return src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
+}
+
+std::string_view Scanner::ScanString() {
+  // The opening quote is consumed.
+  const int offs = offset_ - 1;
+  for (;;) {
+    SkipPlain('"', '\\');
+    const int32_t ch = ch_;
+    if (ch == '\n' || ch < 0) {
+      Error(offs, "string literal not terminated");
+      break;
+    }
+    Next();
+    if (ch == '"') break;
+    if (ch == '\\') ScanEscape('"');
+  }
+  return src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
+}
+
+std::string_view Scanner::ScanRawString() {
+  // The opening quote is consumed.
+  const int offs = offset_ - 1;
+  bool has_cr = false;
+  for (;;) {
+    SkipPlain('`', '\r');
+    const int32_t ch = ch_;
+    if (ch < 0) {
+      Error(offs, "raw string literal not terminated");
+      break;
+    }
+    Next();
+    if (ch == '`') break;
+    if (ch == '\r') has_cr = true;
+  }
+  const std::string_view lit = src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
+  return has_cr ? StripCR(lit, false) : lit;
+}
+
+// ---------------------------------------------------------------------------
+// Tokens
+
+Tok Scanner::Switch2(Tok t0, Tok t1) {
+  if (ch_ == '=') {
+    Next();
+    return t1;
+  }
+  return t0;
+}
+
+Tok Scanner::Switch3(Tok t0, Tok t1, int32_t ch2, Tok t2) {
+  if (ch_ == '=') {
+    Next();
+    return t1;
+  }
+  if (ch_ == ch2) {
+    Next();
+    return t2;
+  }
+  return t0;
+}
+
+Tok Scanner::Switch4(Tok t0, Tok t1, int32_t ch2, Tok t2, Tok t3) {
+  if (ch_ == '=') {
+    Next();
+    return t1;
+  }
+  if (ch_ == ch2) {
+    Next();
+    if (ch_ == '=') {
+      Next();
+      return t3;
+    }
+    return t2;
+  }
+  return t0;
+}
+
+Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
+  for (;;) {
+    SkipWhitespace();
+    const int offs = offset_;
+    *pos = file_->PosOf(offs);
+    *lit = {};
+    bool insert_semi = false;
+    Tok tok = Tok::ILLEGAL;
+    const int32_t ch = ch_;
+
+    if (IsLetter(ch)) {
+      *lit = ScanIdentifier();
+      tok = lit->size() > 1 ? token::Lookup(*lit) : Tok::IDENT;
+      insert_semi = tok == Tok::IDENT || tok == Tok::BREAK || tok == Tok::CONTINUE || tok == Tok::FALLTHROUGH ||
+                    tok == Tok::RETURN;
+    } else if (IsDecimal(ch) || (ch == '.' && IsDecimal(Peek()))) {
+      insert_semi = true;
+      tok = ScanNumber(lit);
+    } else {
+      Next();  // always make progress
+      switch (ch) {
+        case kEOF:
+          if (insert_semi_) {
+            insert_semi_ = false;
+            *lit = "\n";
+            return Tok::SEMICOLON;
+          }
+          tok = Tok::END_OF_FILE;
+          break;
+        case '\n':
+          // Only reached when a semicolon is due: SkipWhitespace eats the rest.
+          insert_semi_ = false;
+          *lit = "\n";
+          return Tok::SEMICOLON;
+        case '"':
+          insert_semi = true;
+          tok = Tok::STRING;
+          *lit = ScanString();
+          break;
+        case '\'':
+          insert_semi = true;
+          tok = Tok::CHAR;
+          *lit = ScanRune();
+          break;
+        case '`':
+          insert_semi = true;
+          tok = Tok::STRING;
+          *lit = ScanRawString();
+          break;
+        case ':': tok = Switch2(Tok::COLON, Tok::DEFINE); break;
+        case '.':
+          tok = Tok::PERIOD;
+          if (ch_ == '.' && Peek() == '.') {
+            Next();
+            Next();
+            tok = Tok::ELLIPSIS;
+          }
+          break;
+        case ',': tok = Tok::COMMA; break;
+        case ';':
+          tok = Tok::SEMICOLON;
+          *lit = src_.substr(static_cast<size_t>(offs), 1);
+          break;
+        case '(': tok = Tok::LPAREN; break;
+        case ')':
+          insert_semi = true;
+          tok = Tok::RPAREN;
+          break;
+        case '[': tok = Tok::LBRACK; break;
+        case ']':
+          insert_semi = true;
+          tok = Tok::RBRACK;
+          break;
+        case '{': tok = Tok::LBRACE; break;
+        case '}':
+          insert_semi = true;
+          tok = Tok::RBRACE;
+          break;
+        case '+':
+          tok = Switch3(Tok::ADD, Tok::ADD_ASSIGN, '+', Tok::INC);
+          insert_semi = tok == Tok::INC;
+          break;
+        case '-':
+          tok = Switch3(Tok::SUB, Tok::SUB_ASSIGN, '-', Tok::DEC);
+          insert_semi = tok == Tok::DEC;
+          break;
+        case '*': tok = Switch2(Tok::MUL, Tok::MUL_ASSIGN); break;
+        case '/':
+          if (ch_ == '/' || ch_ == '*') {
+            if (insert_semi_ && FindLineEnd()) {
+              // The comment comes again after the semicolon.
+              ch_ = '/';
+              offset_ = offs;
+              rd_offset_ = offs + 1;
+              insert_semi_ = false;
+              *lit = "\n";
+              return Tok::SEMICOLON;
+            }
+            const std::string_view comment = ScanComment();
+            if ((mode_ & kScanComments) == 0) {
+              insert_semi_ = false;  // a newline, if any, is consumed
+              continue;
+            }
+            tok = Tok::COMMENT;
+            *lit = comment;
+          } else {
+            tok = Switch2(Tok::QUO, Tok::QUO_ASSIGN);
+          }
+          break;
+        case '%': tok = Switch2(Tok::REM, Tok::REM_ASSIGN); break;
+        case '^': tok = Switch2(Tok::XOR, Tok::XOR_ASSIGN); break;
+        case '<':
+          if (ch_ == '-') {
+            Next();
+            tok = Tok::ARROW;
+          } else {
+            tok = Switch4(Tok::LSS, Tok::LEQ, '<', Tok::SHL, Tok::SHL_ASSIGN);
+          }
+          break;
+        case '>': tok = Switch4(Tok::GTR, Tok::GEQ, '>', Tok::SHR, Tok::SHR_ASSIGN); break;
+        case '=': tok = Switch2(Tok::ASSIGN, Tok::EQL); break;
+        case '!': tok = Switch2(Tok::NOT, Tok::NEQ); break;
+        case '&':
+          if (ch_ == '^') {
+            Next();
+            tok = Switch2(Tok::AND_NOT, Tok::AND_NOT_ASSIGN);
+          } else {
+            tok = Switch3(Tok::AND, Tok::AND_ASSIGN, '&', Tok::LAND);
+          }
+          break;
+        case '|': tok = Switch3(Tok::OR, Tok::OR_ASSIGN, '|', Tok::LOR); break;
+        case '~': tok = Tok::TILDE; break;
+        default:
+          // A misplaced byte order mark was reported when it was reached.
+          if (ch != kBOM) Error(offs, "illegal character " + FormatRune(ch));
+          insert_semi = insert_semi_;  // an illegal character changes nothing
+          tok = Tok::ILLEGAL;
+          *lit = static_cast<char32_t>(ch) == unicode::kRuneError
+                     ? kReplacementChar
+                     : src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
+      }
+    }
+    if ((mode_ & kDontInsertSemis) == 0) insert_semi_ = insert_semi;
+    return tok;
+  }
+}
+
+}  // namespace gofront::scanner
