@@ -42,9 +42,7 @@ TEST(FormatLineTest, HeaderAndNewline) {
 // Captures what is written to fd 2 while it is alive.
 class StderrCapture {
  public:
-  StderrCapture() : file_(std::tmpfile()), saved_(::dup(STDERR_FILENO)) {
-    ::dup2(::fileno(file_), STDERR_FILENO);
-  }
+  StderrCapture() : file_(std::tmpfile()), saved_(::dup(STDERR_FILENO)) { ::dup2(::fileno(file_), STDERR_FILENO); }
   ~StderrCapture() {
     Restore();
     std::fclose(file_);

@@ -13,6 +13,23 @@ namespace uc = platform::unicode;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+// The one-letter escapes of control characters, shared by quoting and
+// unquoting.
+struct SimpleEscape {
+  char letter;
+  char value;
+};
+constexpr SimpleEscape kSimpleEscapes[] = {
+    {'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'v', '\v'},
+};
+
+const SimpleEscape* FindSimpleEscape(char32_t r) {
+  for (const SimpleEscape& e : kSimpleEscapes) {
+    if (static_cast<char32_t>(e.value) == r) return &e;
+  }
+  return nullptr;
+}
+
 void AppendHex(std::string* out, uint32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out->push_back(kHexDigits[(value >> shift) & 0xF]);
 }
@@ -31,15 +48,16 @@ bool ReadEscape(std::string_view* s, char quote, std::string* out) {
   if (s->empty()) return false;
   const char c = s->front();
   s->remove_prefix(1);
+  for (const SimpleEscape& e : kSimpleEscapes) {
+    if (e.letter == c) {
+      out->push_back(e.value);
+      return true;
+    }
+  }
   switch (c) {
-    case 'a': out->push_back('\a'); return true;
-    case 'b': out->push_back('\b'); return true;
-    case 'f': out->push_back('\f'); return true;
-    case 'n': out->push_back('\n'); return true;
-    case 'r': out->push_back('\r'); return true;
-    case 't': out->push_back('\t'); return true;
-    case 'v': out->push_back('\v'); return true;
-    case '\\': out->push_back('\\'); return true;
+    case '\\':
+      out->push_back('\\');
+      return true;
     case '\'':
     case '"':
       if (c != quote) return false;
@@ -66,7 +84,14 @@ bool ReadEscape(std::string_view* s, char quote, std::string* out) {
       uc::AppendRune(out, value);
       return true;
     }
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7': {
       uint32_t value = static_cast<uint32_t>(c - '0');
       if (s->size() < 2) return false;
       for (size_t i = 0; i < 2; ++i) {
@@ -108,25 +133,18 @@ void AppendQuote(std::string* out, std::string_view s) {
       out->append(bytes);
       continue;
     }
-    switch (r) {
-      case '\a': out->append("\\a"); break;
-      case '\b': out->append("\\b"); break;
-      case '\f': out->append("\\f"); break;
-      case '\n': out->append("\\n"); break;
-      case '\r': out->append("\\r"); break;
-      case '\t': out->append("\\t"); break;
-      case '\v': out->append("\\v"); break;
-      default:
-        if (r < ' ' || r == 0x7F) {
-          out->append("\\x");
-          AppendHex(out, r, 2);
-        } else if (r < 0x10000) {
-          out->append("\\u");
-          AppendHex(out, r, 4);
-        } else {
-          out->append("\\U");
-          AppendHex(out, r, 8);
-        }
+    if (const SimpleEscape* e = FindSimpleEscape(r)) {
+      out->push_back('\\');
+      out->push_back(e->letter);
+    } else if (r < ' ' || r == 0x7F) {
+      out->append("\\x");
+      AppendHex(out, r, 2);
+    } else if (r < 0x10000) {
+      out->append("\\u");
+      AppendHex(out, r, 4);
+    } else {
+      out->append("\\U");
+      AppendHex(out, r, 8);
     }
   }
   out->push_back('"');

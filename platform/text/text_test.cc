@@ -77,14 +77,30 @@ TEST(UnquoteTest, Valid) {
 }
 
 TEST(UnquoteTest, Invalid) {
-  for (std::string_view in : {
-           "", "\"", "x", "abc", "\"abc'", "'''", "\"a\"b\"", "`a`b`",
-           "\"a\nb\"", "'\n'",                           // newline in an interpreted literal
-           R"("\'")", R"('\"')",                         // the other kind's quote escape
-           R"("\q")", R"("\")", R"("\x4")", R"("\0")",   // bad or short escapes
-           R"("\400")", R"("\uD800")", R"('\U00110000')",
-           "'ab'", R"('\u00e9x')",                       // more than one character
-       }) {
+  const std::string_view cases[] = {
+      "",
+      "\"",
+      "x",
+      "abc",
+      "\"abc'",
+      "'''",
+      "\"a\"b\"",
+      "`a`b`",
+      "\"a\nb\"",  // a newline inside an interpreted literal
+      "'\n'",
+      R"("\'")",  // the other kind's quote escape
+      R"('\"')",
+      R"("\q")",  // unknown, short or out-of-range escapes
+      R"("\")",
+      R"("\x4")",
+      R"("\0")",
+      R"("\400")",
+      R"("\uD800")",
+      R"('\U00110000')",
+      "'ab'",  // more than one character
+      R"('\u00e9x')",
+  };
+  for (std::string_view in : cases) {
     std::string out;
     EXPECT_FALSE(Unquote(in, &out)) << in;
   }

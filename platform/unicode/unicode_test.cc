@@ -23,14 +23,14 @@ TEST(UnicodeTest, Classes) {
       {U' ', false, false, true, U' '},
       {U'\t', false, false, false, U'\t'},
       {0x7F, false, false, false, 0x7F},
-      {0xA0, false, false, false, 0xA0},      // no-break space: a space, not printable
-      {0xAA, true, false, true, 0xAA},        // ordinal indicator is Lo
-      {0xAD, false, false, false, 0xAD},      // soft hyphen is Cf
-      {0xB5, true, false, true, 0xB5},        // micro sign has no simple lower case
+      {0xA0, false, false, false, 0xA0},  // no-break space: a space, not printable
+      {0xAA, true, false, true, 0xAA},    // ordinal indicator is Lo
+      {0xAD, false, false, false, 0xAD},  // soft hyphen is Cf
+      {0xB5, true, false, true, 0xB5},    // micro sign has no simple lower case
       {0xC0, true, false, true, 0xE0},
-      {0xD7, false, false, true, 0xD7},       // multiplication sign
+      {0xD7, false, false, true, 0xD7},  // multiplication sign
       {0xDF, true, false, true, 0xDF},
-      {0x100, true, false, true, 0x101},      // alternating upper/lower pairs
+      {0x100, true, false, true, 0x101},  // alternating upper/lower pairs
       {0x101, true, false, true, 0x101},
       {0x130, true, false, true, U'i'},       // dotted capital I lowers to plain i
       {0x1C5, true, false, true, 0x1C6},      // title case Dž
@@ -123,8 +123,8 @@ TEST(UnicodeTest, DecodeLastRune) {
 }
 
 TEST(UnicodeTest, AppendRuneRoundTripsAndReplacesInvalid) {
-  for (char32_t r : {U'\0', U'a', char32_t{0x7F}, char32_t{0x80}, char32_t{0x7FF}, char32_t{0x800},
-                     char32_t{0xFFFF}, char32_t{0x10000}, kMaxRune}) {
+  for (char32_t r : {U'\0', U'a', char32_t{0x7F}, char32_t{0x80}, char32_t{0x7FF}, char32_t{0x800}, char32_t{0xFFFF},
+                     char32_t{0x10000}, kMaxRune}) {
     std::string s;
     AppendRune(&s, r);
     const Decoded d = DecodeRune(s);
@@ -146,7 +146,7 @@ TEST(UnicodeTest, ValidAndToLowerString) {
 
   EXPECT_EQ(ToLowerString("UserService"), "userservice");
   EXPECT_EQ(ToLowerString("ÄÖÜ\xC4\xB0\xCE\xA3"), "äöüiσ");  // İ lowers to i, Σ to σ
-  EXPECT_EQ(ToLowerString("A\xFF" "B"), "a\xFF" "b");
+  EXPECT_EQ(ToLowerString("A\xFF-B"), "a\xFF-b");
 }
 
 }  // namespace
