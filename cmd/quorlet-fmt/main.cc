@@ -1,0 +1,2 @@
+// quorlet-fmt: formats Go source as gofmt does (being built).
+int main() { return 0; }
