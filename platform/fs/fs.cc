@@ -2,6 +2,8 @@
 #include "platform/fs/fs.h"
 
 #include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -354,6 +356,62 @@ std::string Join(std::initializer_list<std::string_view> elements) {
   for (std::string_view element : elements) AppendElements(&joined, element);
   if (joined.empty()) return "";
   return Clean(joined);
+}
+
+ReplaceResult ReplaceFile(const std::string& path, std::string_view data) {
+  ReplaceResult result;
+  // Replace the target of a symbolic link, not the link.
+  std::string target = path;
+  if (char* resolved = realpath(path.c_str(), nullptr)) {
+    target = resolved;
+    free(resolved);
+  }
+  struct stat old;
+  bool had_old = stat(target.c_str(), &old) == 0;
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string tmp = dir + "/." + base + ".tmp-XXXXXX";
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    result = {ReplaceResult::kOpen, PathError("open", path, errno)};
+    return result;
+  }
+  auto fail = [&](ReplaceResult::Stage stage, const char* op, int err) {
+    close(fd);
+    unlink(tmp.c_str());
+    return ReplaceResult{stage, PathError(op, path, err)};
+  };
+  if (had_old) {
+    if (fchmod(fd, old.st_mode & 07777) != 0) return fail(ReplaceResult::kOpen, "open", errno);
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Not allowed to give the file away: keep our own owner.
+    }
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+  for (std::string_view rest = data; !rest.empty();) {
+    ssize_t n = write(fd, rest.data(), rest.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(ReplaceResult::kWrite, "write", errno);
+    }
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  if (fsync(fd) != 0) return fail(ReplaceResult::kWrite, "write", errno);
+  if (close(fd) != 0) {
+    int err = errno;
+    unlink(tmp.c_str());
+    return {ReplaceResult::kWrite, PathError("write", path, err)};
+  }
+  if (rename(tmp.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    unlink(tmp.c_str());
+    return {ReplaceResult::kWrite, PathError("write", path, err)};
+  }
+  return result;
 }
 
 }  // namespace platform::fs

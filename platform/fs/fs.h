@@ -76,6 +76,19 @@ class File {
 // WriteFile creates or truncates path (CreateTruncate) and writes data.
 std::string WriteFile(const std::string& path, std::string_view data);
 
+// ReplaceFile writes data as the new content of the existing file at path
+// so that at every moment the file holds either its complete previous
+// content or the complete new one: the data goes to a temporary file in the
+// same directory, which is flushed to disk, given the old file's permission
+// bits (and owner, where allowed) and renamed over it. A symbolic link is
+// followed: its target is replaced, the link stays. The result says which
+// step failed; error texts name path ("open PATH: ...", "write PATH: ...").
+struct ReplaceResult {
+  enum Stage { kOk, kOpen, kWrite } stage = kOk;
+  std::string error;
+};
+ReplaceResult ReplaceFile(const std::string& path, std::string_view data);
+
 // Clean is Go's path.Clean: the shortest equivalent slash-separated path,
 // with doubled slashes, "." elements and resolvable ".." elements removed.
 // An empty path gives ".". It never consults the file system.

@@ -1,7 +1,10 @@
 #include "platform/fs/fs.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -191,6 +194,71 @@ TEST_F(FsTest, CreateTruncateAndWrite) {
             "open " + At("services/user.go") + ": no such file or directory");
   EXPECT_EQ(File::CreateTruncate(At("dir"), &file), "open " + At("dir") + ": is a directory");
   EXPECT_FALSE(file.is_open());
+}
+
+TEST_F(FsTest, ReplaceFileKeepsModeAndFollowsLinks) {
+  Touch("a.go", "old");
+  ASSERT_EQ(::chmod(At("a.go").c_str(), 0640), 0);
+  Link("a.go", "link.go");
+  ReplaceResult r = ReplaceFile(At("link.go"), "new content");
+  EXPECT_EQ(r.stage, ReplaceResult::kOk) << r.error;
+  EXPECT_EQ(testsupport::ReadFile(At("a.go")), "new content");
+  struct stat st;
+  ASSERT_EQ(::lstat(At("link.go").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself stays";
+  ASSERT_EQ(::stat(At("a.go").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  std::vector<std::string> names;
+  ASSERT_EQ(ReadDirNames(root_, &names), "");
+  EXPECT_EQ(names, (std::vector<std::string>{"a.go", "link.go"})) << "no temporary file is left";
+}
+
+// A write that fails part-way (here: beyond the file-size limit) leaves the
+// old content in place, whether the process survives the failure or dies.
+TEST_F(FsTest, ReplaceFileFailureKeepsOldContent) {
+  std::string old(1000, 'o');
+  Touch("a.go", old);
+  for (bool ignore_sigxfsz : {true, false}) {
+    SCOPED_TRACE(ignore_sigxfsz);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (ignore_sigxfsz) signal(SIGXFSZ, SIG_IGN);
+      struct rlimit lim = {100, 100};
+      setrlimit(RLIMIT_FSIZE, &lim);
+      ReplaceResult r = ReplaceFile(At("a.go"), std::string(5000, 'n'));
+      _exit(r.stage == ReplaceResult::kWrite && r.error == "write " + At("a.go") + ": file too large" ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (ignore_sigxfsz) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    }
+    EXPECT_EQ(testsupport::ReadFile(At("a.go")), old);
+  }
+}
+
+TEST_F(FsTest, ReplaceFileInUnwritableDirectory) {
+  // Run as an unprivileged user in a child when we are root.
+  MakeDir("ro");
+  Touch("ro/a.go", "old");
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(At("ro/a.go").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(At("ro").c_str(), 0555), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(4);
+    ReplaceResult r = ReplaceFile(At("ro/a.go"), "new");
+    _exit(r.stage == ReplaceResult::kOpen && r.error == "open " + At("ro/a.go") + ": permission denied" ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ::chmod(At("ro").c_str(), 0755);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(testsupport::ReadFile(At("ro/a.go")), "old");
 }
 
 TEST(PathTest, Clean) {
