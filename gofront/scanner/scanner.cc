@@ -3,6 +3,7 @@
 #include "gofront/scanner/scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <tuple>
@@ -23,9 +24,21 @@ constexpr int32_t Lower(int32_t ch) { return ('a' - 'A') | ch; }
 constexpr bool IsDecimal(int32_t ch) { return ch >= '0' && ch <= '9'; }
 constexpr bool IsHex(int32_t ch) { return IsDecimal(ch) || (Lower(ch) >= 'a' && Lower(ch) <= 'f'); }
 
-constexpr bool IsAsciiIdentByte(unsigned char b) {
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || IsDecimal(b);
+// Byte classes for the tight loops.
+constexpr uint8_t kIdentByte = 1;  // ASCII letter, digit or '_'
+constexpr uint8_t kBlankByte = 2;  // ' ', '\t' or '\r'
+
+constexpr std::array<uint8_t, 256> MakeByteClasses() {
+  std::array<uint8_t, 256> c{};
+  for (int b = 0; b < 256; ++b) {
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || (b >= '0' && b <= '9')) c[b] = kIdentByte;
+  }
+  c[' '] = c['\t'] = c['\r'] = kBlankByte;
+  return c;
 }
+constexpr std::array<uint8_t, 256> kByteClasses = MakeByteClasses();
+
+constexpr bool IsAsciiIdentByte(unsigned char b) { return (kByteClasses[b] & kIdentByte) != 0; }
 
 bool IsLetter(int32_t ch) {
   if (ch < 0x80) return ch >= 0 && IsAsciiIdentByte(static_cast<unsigned char>(ch)) && !IsDecimal(ch);
@@ -299,7 +312,23 @@ void Scanner::SkipPlain(uint8_t stop1, uint8_t stop2) {
 }
 
 void Scanner::SkipWhitespace() {
-  while (ch_ == ' ' || ch_ == '\t' || (ch_ == '\n' && !insert_semi_) || ch_ == '\r') Next();
+  for (;;) {
+    if (ch_ == ' ' || ch_ == '\t' || ch_ == '\r') {
+      // Runs of indentation go in one loop.
+      const char* p = src_.data();
+      const int size = static_cast<int>(src_.size());
+      int j = rd_offset_;
+      while (j < size && (kByteClasses[static_cast<unsigned char>(p[j])] & kBlankByte) != 0) ++j;
+      offset_ = j - 1;
+      ch_ = static_cast<unsigned char>(p[j - 1]);
+      rd_offset_ = j;
+      Next();
+    } else if (ch_ == '\n' && !insert_semi_) {
+      Next();
+    } else {
+      return;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -704,6 +733,8 @@ std::string_view Scanner::ScanRawString() {
 // ---------------------------------------------------------------------------
 // Tokens
 
+void Scanner::IllegalCharacter(int offs, int32_t ch) { Error(offs, "illegal character " + FormatRune(ch)); }
+
 Tok Scanner::Switch2(Tok t0, Tok t1) {
   if (ch_ == '=') {
     Next();
@@ -874,7 +905,7 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
         case '~': tok = Tok::TILDE; break;
         default:
           // A misplaced byte order mark was reported when it was reached.
-          if (ch != kBOM) Error(offs, "illegal character " + FormatRune(ch));
+          if (ch != kBOM) IllegalCharacter(offs, ch);
           insert_semi = insert_semi_;  // an illegal character changes nothing
           tok = Tok::ILLEGAL;
           *lit = static_cast<char32_t>(ch) == unicode::kRuneError

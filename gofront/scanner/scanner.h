@@ -76,6 +76,7 @@ class Scanner {
   void DecodeNext();
   int Peek() const;
   void Error(int offs, std::string_view msg);
+  void IllegalCharacter(int offs, int32_t ch);
   void SkipWhitespace();
   void SkipPlain(uint8_t stop1, uint8_t stop2);
   std::string_view ScanIdentifier();

@@ -8,16 +8,14 @@
 namespace gofront::token {
 
 std::string Position::String() const {
+  if (!IsValid()) return filename.empty() ? std::string("-") : std::string(filename);
   std::string s(filename);
-  if (IsValid()) {
-    if (!s.empty()) s += ':';
-    s += std::to_string(line);
-    if (column != 0) {
-      s += ':';
-      s += std::to_string(column);
-    }
+  if (!s.empty()) s += ':';
+  s += std::to_string(line);
+  if (column != 0) {
+    s += ':';
+    s += std::to_string(column);
   }
-  if (s.empty()) s = "-";
   return s;
 }
 
