@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -629,5 +630,17 @@ void Inspect(Node* n, F&& f) {
       n, [](Node* c, void* p) { Inspect(c, *static_cast<Ctx*>(p)->f); }, &ctx);
   f(static_cast<Node*>(nullptr));
 }
+
+}  // namespace gofront::ast
+
+namespace gofront::ast {
+
+// Dump renders the tree under n for tests and debugging: one line per node
+// in Inspect order, indented by depth, with the node's extent and its
+// position, token, text and flag fields named as in Go's go/ast, plus
+// "Field=nil" for absent children and "#List=n" for list lengths.
+// Positions print as offsets from base ("-" for none). A File is followed
+// by its imports and comment groups. Not a stable format.
+std::string Dump(const Node* n, Pos base);
 
 }  // namespace gofront::ast

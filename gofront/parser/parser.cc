@@ -1,0 +1,2573 @@
+// Recursive-descent parser for Go source files. Its error recovery (which
+// tokens it skips to, which message it gives where) follows Go's own
+// parser, since callers print the error list as gofmt would.
+#include "gofront/parser/parser.h"
+
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "platform/fs/fs.h"
+#include "platform/stack/stack.h"
+#include "platform/unicode/unicode.h"
+
+namespace gofront::parser {
+
+namespace {
+
+using ast::Arena;
+using ast::As;
+using ast::Expr;
+using ast::Ident;
+using ast::List;
+using ast::Stmt;
+using token::Pos;
+using token::Tok;
+
+// Contexts of parseSimpleStmt.
+enum SimpleMode { kBasic, kLabelOk, kRangeOk };
+
+// Recovery sets: the tokens at which advance() may stop.
+enum class Sync { kStmtStart, kDeclStart, kExprEnd };
+
+bool InSync(Sync s, Tok t) {
+  switch (s) {
+    case Sync::kStmtStart:
+      switch (t) {
+        case Tok::BREAK:
+        case Tok::CONST:
+        case Tok::CONTINUE:
+        case Tok::DEFER:
+        case Tok::FALLTHROUGH:
+        case Tok::FOR:
+        case Tok::GO:
+        case Tok::GOTO:
+        case Tok::IF:
+        case Tok::RETURN:
+        case Tok::SELECT:
+        case Tok::SWITCH:
+        case Tok::TYPE:
+        case Tok::VAR:
+          return true;
+        default:
+          return false;
+      }
+    case Sync::kDeclStart:
+      return t == Tok::CONST || t == Tok::TYPE || t == Tok::VAR;
+    case Sync::kExprEnd:
+      switch (t) {
+        case Tok::COMMA:
+        case Tok::COLON:
+        case Tok::SEMICOLON:
+        case Tok::RPAREN:
+        case Tok::RBRACK:
+        case Tok::RBRACE:
+          return true;
+        default:
+          return false;
+      }
+  }
+  return false;
+}
+
+// Scratch is a stack of pointers shared by all lists under construction:
+// a list pushes its elements above the mark it took and moves them into the
+// arena when done, so nested lists reuse one vector.
+template <class T>
+class Scratch {
+ public:
+  size_t Mark() const { return items_.size(); }
+  void Push(T v) { items_.push_back(v); }
+  size_t Count(size_t mark) const { return items_.size() - mark; }
+  T& At(size_t i) { return items_[i]; }
+  void Take(size_t mark, Arena& a, List<T>* out) {
+    out->Assign(a, items_.data() + mark, items_.size() - mark);
+    items_.resize(mark);
+  }
+  void Drop(size_t mark) { items_.resize(mark); }
+
+ private:
+  std::vector<T> items_;
+};
+
+// A parameter as parsed, before names and types are distributed.
+struct Param {
+  Ident* name;
+  Expr* type;
+};
+
+class Parser {
+ public:
+  Parser(token::FileSet& fset, token::File* file, std::string_view src, Arena& arena, unsigned mode,
+         scanner::ErrorList* errors)
+      : fset_(fset), file_(file), a_(arena), mode_(mode), errors_(errors) {
+    (void)fset_;
+    unsigned smode = (mode & kParseComments) ? unsigned{scanner::kScanComments} : 0u;
+    scanner_.Init(
+        file, src, [this](token::Position pos, std::string_view msg) { errors_->Add(pos, std::string(msg)); },
+        smode);
+    Next();
+  }
+
+  ast::File* ParseFile();
+
+ private:
+  // ---- tokens and comments ----
+  void Next0() {
+    if (bailed_) {
+      tok_ = Tok::END_OF_FILE;
+      lit_ = {};
+      return;
+    }
+    tok_ = scanner_.Scan(&pos_, &lit_);
+  }
+  void Next();
+  ast::Comment* ConsumeComment(int* endline);
+  ast::CommentGroup* ConsumeCommentGroup(int n, int* endline);
+  // Comment grouping compares lines as reported, line directives applied,
+  // as Go's parser does.
+  int Line(Pos p) const { return file_->PositionFor(p, true).line; }
+
+  // ---- errors ----
+  void Error(Pos pos, std::string_view msg);
+  void ErrorExpected(Pos pos, std::string_view what);
+  Pos Expect(Tok tok);
+  Pos Expect2(Tok tok);
+  Pos ExpectClosing(Tok tok, std::string_view context);
+  void ExpectSemi();
+  bool AtComma(std::string_view context, Tok follow);
+  void Advance(Sync to);
+  Pos SafePos(Pos p) const {
+    if (p < file_->Base() || p > file_->Base() + file_->Size()) return file_->Base() + file_->Size();
+    return p;
+  }
+
+  // Nesting depth: Enter counts one level (and stops the parse past the
+  // limit); the caller undoes its levels with Leave.
+  void Enter() {
+    if (++nest_ > kMaxNestingDepth && !bailed_) {
+      Error(pos_, "exceeded max nesting depth");
+      Bail();
+    }
+  }
+  void Leave(int n = 1) { nest_ -= n; }
+  struct Level {
+    Parser* p;
+    explicit Level(Parser* parser) : p(parser) { p->Enter(); }
+    ~Level() { p->Leave(); }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+  };
+  // Bail gives up: from now on the scanner is replaced by an endless EOF,
+  // which unwinds every production, and no further error is recorded.
+  void Bail() {
+    bailed_ = true;
+    tok_ = Tok::END_OF_FILE;
+    lit_ = {};
+  }
+
+  // ---- node helpers ----
+  template <class T>
+  T* New() {
+    return a_.New<T>();
+  }
+  Ident* NewIdent(Pos pos, std::string_view name) {
+    auto* x = New<Ident>();
+    x->name_pos = pos;
+    x->name = name;
+    return x;
+  }
+  ast::BadExpr* NewBadExpr(Pos from, Pos to) {
+    auto* x = New<ast::BadExpr>();
+    x->from = from;
+    x->to = to;
+    return x;
+  }
+  ast::BadStmt* NewBadStmt(Pos from, Pos to) {
+    auto* x = New<ast::BadStmt>();
+    x->from = from;
+    x->to = to;
+    return x;
+  }
+  Expr* PackIndexExpr(Expr* x, Pos lbrack, size_t mark, Pos rbrack);
+
+  // ---- identifiers, lists ----
+  Ident* ParseIdent();
+  void ParseIdentList(List<Ident*>* out);
+  void ParseExprList(List<Expr*>* out);
+  void ParseList(bool in_rhs, List<Expr*>* out);
+
+  // ---- types ----
+  Expr* ParseType();
+  Expr* ParseQualifiedIdent(Ident* ident);
+  Expr* ParseTypeName(Ident* ident);
+  ast::ArrayType* ParseArrayType(Pos lbrack, Expr* len);
+  std::pair<Ident*, Expr*> ParseArrayFieldOrTypeInstance(Ident* x);
+  ast::Field* ParseFieldDecl();
+  ast::StructType* ParseStructType();
+  ast::StarExpr* ParsePointerType();
+  ast::Ellipsis* ParseDotsType();
+  Param ParseParamDecl(Ident* name, bool type_sets_ok);
+  void ParseParameterList(Ident* name0, Expr* typ0, Tok closing, List<ast::Field*>* out);
+  void ParseParameters(bool accept_tparams, ast::FieldList** tparams, ast::FieldList** params);
+  ast::FieldList* ParseResult();
+  ast::FuncType* ParseFuncType();
+  ast::Field* ParseMethodSpec();
+  Expr* EmbeddedElem(Expr* x);
+  Expr* EmbeddedTerm();
+  ast::InterfaceType* ParseInterfaceType();
+  ast::MapType* ParseMapType();
+  ast::ChanType* ParseChanType();
+  Expr* ParseTypeInstance(Expr* typ);
+  Expr* TryIdentOrType();
+
+  // ---- blocks ----
+  void ParseStmtList(List<Stmt*>* out);
+  ast::BlockStmt* ParseBody();
+  ast::BlockStmt* ParseBlockStmt();
+
+  // ---- expressions ----
+  Expr* ParseFuncTypeOrLit();
+  Expr* ParseOperand();
+  Expr* ParseSelector(Expr* x);
+  Expr* ParseTypeAssertion(Expr* x);
+  Expr* ParseIndexOrSliceOrInstance(Expr* x);
+  ast::CallExpr* ParseCallOrConversion(Expr* fun);
+  Expr* ParseValue();
+  Expr* ParseElement();
+  Expr* ParseLiteralValue(Expr* type);
+  Expr* CheckExpr(Expr* x);
+  Expr* CheckExprOrType(Expr* x);
+  Expr* ParsePrimaryExpr(Expr* x);
+  Expr* ParseUnaryExpr();
+  Expr* ParseBinaryExpr(Expr* x, int prec1, bool check);
+  Expr* ParseExpr() { return ParseBinaryExpr(nullptr, token::kLowestPrec + 1, true); }
+  Expr* ParseRhs();
+  Expr* ParseRhsOrType();
+
+  // ---- statements ----
+  std::pair<Stmt*, bool> ParseSimpleStmt(SimpleMode mode);
+  void CheckAssignStmt(ast::AssignStmt* as);
+  ast::CallExpr* ParseCallExpr(std::string_view call_type);
+  Stmt* ParseGoStmt();
+  Stmt* ParseDeferStmt();
+  Stmt* ParseReturnStmt();
+  Stmt* ParseBranchStmt(Tok tok);
+  Expr* MakeExpr(Stmt* s, std::string_view want);
+  void ParseIfHeader(Stmt** init, Expr** cond);
+  ast::IfStmt* ParseIfStmt();
+  ast::CaseClause* ParseCaseClause(bool type_switch);
+  bool IsTypeSwitchGuard(Stmt* s);
+  Stmt* ParseSwitchStmt();
+  ast::CommClause* ParseCommClause();
+  Stmt* ParseSelectStmt();
+  Stmt* ParseForStmt();
+  Stmt* ParseStmt();
+
+  // ---- declarations ----
+  ast::Spec* ParseImportSpec(ast::CommentGroup* doc);
+  ast::Spec* ParseValueSpec(ast::CommentGroup* doc, Tok keyword, int iota);
+  void ParseGenericType(ast::TypeSpec* spec, Pos lbrack, Ident* name0, Expr* typ0);
+  std::pair<Ident*, Expr*> ExtractName(Expr* x, bool force);
+  ast::Spec* ParseTypeSpec(ast::CommentGroup* doc);
+  ast::GenDecl* ParseGenDecl(Tok keyword);
+  ast::FuncDecl* ParseFuncDecl();
+  ast::Decl* ParseDecl(Sync sync);
+
+  token::FileSet& fset_;
+  token::File* file_;
+  Arena& a_;
+  unsigned mode_;
+  scanner::ErrorList* errors_;
+  scanner::Scanner scanner_;
+
+  Pos pos_ = 0;
+  Tok tok_ = Tok::ILLEGAL;
+  std::string_view lit_;
+
+  Pos sync_pos_ = 0;
+  int sync_cnt_ = 0;
+  int expr_lev_ = 0;
+  bool in_rhs_ = false;
+  int nest_ = 0;
+  int literal_nest_ = 0;
+  bool bailed_ = false;
+
+  ast::CommentGroup* lead_comment_ = nullptr;
+  ast::CommentGroup* line_comment_ = nullptr;
+
+  Scratch<Expr*> exprs_;
+  Scratch<Stmt*> stmts_;
+  Scratch<Ident*> idents_;
+  Scratch<ast::Field*> fields_;
+  Scratch<ast::Spec*> specs_;
+  Scratch<ast::Decl*> decls_;
+  Scratch<ast::Comment*> comments_;
+  Scratch<Param> params_;
+  std::vector<ast::CommentGroup*> groups_;
+  std::vector<ast::ImportSpec*> imports_;
+};
+
+// ---- tokens and comments ------------------------------------------------
+
+ast::Comment* Parser::ConsumeComment(int* endline) {
+  // A /*-style comment may end on a later line than it starts.
+  *endline = Line(pos_);
+  if (lit_.size() > 1 && lit_[1] == '*') {
+    for (char c : lit_) {
+      if (c == '\n') ++*endline;
+    }
+  }
+  auto* c = New<ast::Comment>();
+  c->slash = pos_;
+  c->text = lit_;
+  Next0();
+  return c;
+}
+
+ast::CommentGroup* Parser::ConsumeCommentGroup(int n, int* endline) {
+  size_t mark = comments_.Mark();
+  *endline = Line(pos_);
+  while (tok_ == Tok::COMMENT && Line(pos_) <= *endline + n) {
+    comments_.Push(ConsumeComment(endline));
+  }
+  auto* g = New<ast::CommentGroup>();
+  comments_.Take(mark, a_, &g->list);
+  groups_.push_back(g);
+  return g;
+}
+
+// Next advances to the next non-comment token. Comments on the line of the
+// previous token form its line comment; a group that ends on the line
+// before the next token becomes that token's lead comment.
+void Parser::Next() {
+  lead_comment_ = nullptr;
+  line_comment_ = nullptr;
+  Pos prev = pos_;
+  Next0();
+  if (tok_ != Tok::COMMENT) return;
+  ast::CommentGroup* comment = nullptr;
+  int endline = 0;
+  if (Line(pos_) == Line(prev)) {
+    comment = ConsumeCommentGroup(0, &endline);
+    if (Line(pos_) != endline || tok_ == Tok::END_OF_FILE) line_comment_ = comment;
+  }
+  endline = -1;
+  while (tok_ == Tok::COMMENT) comment = ConsumeCommentGroup(1, &endline);
+  if (endline + 1 == Line(pos_)) lead_comment_ = comment;
+}
+
+// ---- errors ---------------------------------------------------------------
+
+void Parser::Error(Pos pos, std::string_view msg) {
+  if (bailed_) return;
+  token::Position epos = file_->PositionFor(pos, true);
+  if (!(mode_ & kAllErrors)) {
+    size_t n = errors_->size();
+    // A second error on one line is most likely a consequence of the first.
+    if (n > 0 && errors_->errors()[n - 1].pos.line == epos.line) return;
+    if (n > 10) {
+      Bail();
+      return;
+    }
+  }
+  errors_->Add(epos, std::string(msg));
+}
+
+void Parser::ErrorExpected(Pos pos, std::string_view what) {
+  std::string msg = "expected ";
+  msg += what;
+  if (pos == pos_) {
+    if (tok_ == Tok::SEMICOLON && lit_ == "\n") {
+      msg += ", found newline";
+    } else if (token::IsLiteral(tok_)) {
+      msg += ", found ";
+      msg += lit_;
+    } else {
+      msg += ", found '";
+      msg += token::String(tok_);
+      msg += "'";
+    }
+  }
+  Error(pos, msg);
+}
+
+std::string Quoted(Tok tok) {
+  std::string s = "'";
+  s += token::String(tok);
+  s += "'";
+  return s;
+}
+
+Pos Parser::Expect(Tok tok) {
+  Pos pos = pos_;
+  if (tok_ != tok) ErrorExpected(pos, Quoted(tok));
+  Next();
+  return pos;
+}
+
+Pos Parser::Expect2(Tok tok) {
+  Pos pos = 0;
+  if (tok_ == tok) {
+    pos = pos_;
+  } else {
+    ErrorExpected(pos_, Quoted(tok));
+  }
+  Next();
+  return pos;
+}
+
+Pos Parser::ExpectClosing(Tok tok, std::string_view context) {
+  if (tok_ != tok && tok_ == Tok::SEMICOLON && lit_ == "\n") {
+    Error(pos_, std::string("missing ',' before newline in ") + std::string(context));
+    Next();
+  }
+  return Expect(tok);
+}
+
+void Parser::ExpectSemi() {
+  // A semicolon may be left out before a closing ")" or "}".
+  if (tok_ == Tok::RPAREN || tok_ == Tok::RBRACE) return;
+  switch (tok_) {
+    case Tok::COMMA:
+      ErrorExpected(pos_, "';'");
+      Next();
+      break;
+    case Tok::SEMICOLON:
+      Next();
+      break;
+    default:
+      ErrorExpected(pos_, "';'");
+      Advance(Sync::kStmtStart);
+  }
+}
+
+bool Parser::AtComma(std::string_view context, Tok follow) {
+  if (tok_ == Tok::COMMA) return true;
+  if (tok_ != follow) {
+    std::string msg = "missing ','";
+    if (tok_ == Tok::SEMICOLON && lit_ == "\n") msg += " before newline";
+    msg += " in ";
+    msg += context;
+    Error(pos_, msg);
+    return true;  // as if the comma were there
+  }
+  return false;
+}
+
+void Parser::Advance(Sync to) {
+  for (; tok_ != Tok::END_OF_FILE; Next()) {
+    if (!InSync(to, tok_)) continue;
+    // Stop only after progress since the last sync, or at most ten times at
+    // the same place: two productions may both sync here without moving.
+    if (pos_ == sync_pos_ && sync_cnt_ < 10) {
+      ++sync_cnt_;
+      return;
+    }
+    if (pos_ > sync_pos_) {
+      sync_pos_ = pos_;
+      sync_cnt_ = 0;
+      return;
+    }
+  }
+}
+
+// ---- identifiers and lists ------------------------------------------------
+
+Ident* Parser::ParseIdent() {
+  Pos pos = pos_;
+  std::string_view name = "_";
+  if (tok_ == Tok::IDENT) {
+    name = lit_;
+    Next();
+  } else {
+    Expect(Tok::IDENT);
+  }
+  return NewIdent(pos, name);
+}
+
+void Parser::ParseIdentList(List<Ident*>* out) {
+  size_t mark = idents_.Mark();
+  idents_.Push(ParseIdent());
+  while (tok_ == Tok::COMMA) {
+    Next();
+    idents_.Push(ParseIdent());
+  }
+  idents_.Take(mark, a_, out);
+}
+
+void Parser::ParseExprList(List<Expr*>* out) {
+  size_t mark = exprs_.Mark();
+  Expr* x = CheckExpr(ParseExpr());
+  exprs_.Push(x);
+  while (tok_ == Tok::COMMA) {
+    Next();
+    x = CheckExpr(ParseExpr());
+    exprs_.Push(x);
+  }
+  exprs_.Take(mark, a_, out);
+}
+
+void Parser::ParseList(bool in_rhs, List<Expr*>* out) {
+  bool old = in_rhs_;
+  in_rhs_ = in_rhs;
+  ParseExprList(out);
+  in_rhs_ = old;
+}
+
+Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, size_t mark, Pos rbrack) {
+  if (exprs_.Count(mark) == 1) {
+    auto* e = New<ast::IndexExpr>();
+    e->x = x;
+    e->lbrack = lbrack;
+    e->index = exprs_.At(mark);
+    e->rbrack = rbrack;
+    exprs_.Drop(mark);
+    return e;
+  }
+  auto* e = New<ast::IndexListExpr>();
+  e->x = x;
+  e->lbrack = lbrack;
+  exprs_.Take(mark, a_, &e->indices);
+  e->rbrack = rbrack;
+  return e;
+}
+
+// ---- types ------------------------------------------------------------------
+
+Expr* Parser::ParseType() {
+  Expr* typ = TryIdentOrType();
+  if (!typ) {
+    Pos pos = pos_;
+    ErrorExpected(pos, "type");
+    Advance(Sync::kExprEnd);
+    return NewBadExpr(pos, pos_);
+  }
+  return typ;
+}
+
+Expr* Parser::ParseQualifiedIdent(Ident* ident) {
+  Expr* typ = ParseTypeName(ident);
+  if (tok_ == Tok::LBRACK) typ = ParseTypeInstance(typ);
+  return typ;
+}
+
+Expr* Parser::ParseTypeName(Ident* ident) {
+  if (!ident) ident = ParseIdent();
+  if (tok_ == Tok::PERIOD) {
+    Next();
+    auto* sel = New<ast::SelectorExpr>();
+    sel->x = ident;
+    sel->sel = ParseIdent();
+    return sel;
+  }
+  return ident;
+}
+
+// The "[" is already consumed; len is the length if already parsed.
+ast::ArrayType* Parser::ParseArrayType(Pos lbrack, Expr* len) {
+  if (!len) {
+    ++expr_lev_;
+    // "..." is accepted everywhere, for better error recovery.
+    if (tok_ == Tok::ELLIPSIS) {
+      auto* e = New<ast::Ellipsis>();
+      e->ellipsis = pos_;
+      len = e;
+      Next();
+    } else if (tok_ != Tok::RBRACK) {
+      len = ParseRhs();
+    }
+    --expr_lev_;
+  }
+  if (tok_ == Tok::COMMA) {
+    // A trailing comma belongs in type parameter lists, not array types.
+    Error(pos_, "unexpected comma; expecting ]");
+    Next();
+  }
+  Expect(Tok::RBRACK);
+  auto* t = New<ast::ArrayType>();
+  t->lbrack = lbrack;
+  t->len = len;
+  t->elt = ParseType();
+  return t;
+}
+
+std::pair<Ident*, Expr*> Parser::ParseArrayFieldOrTypeInstance(Ident* x) {
+  Pos lbrack = Expect(Tok::LBRACK);
+  Pos trailing_comma = 0;
+  size_t mark = exprs_.Mark();
+  if (tok_ != Tok::RBRACK) {
+    ++expr_lev_;
+    exprs_.Push(ParseRhsOrType());
+    while (tok_ == Tok::COMMA) {
+      Pos comma = pos_;
+      Next();
+      if (tok_ == Tok::RBRACK) {
+        trailing_comma = comma;
+        break;
+      }
+      Expr* arg = ParseRhsOrType();
+      exprs_.Push(arg);
+    }
+    --expr_lev_;
+  }
+  Pos rbrack = Expect(Tok::RBRACK);
+  size_t n = exprs_.Count(mark);
+  if (n == 0) {
+    // x []E
+    auto* t = New<ast::ArrayType>();
+    t->lbrack = lbrack;
+    t->elt = ParseType();
+    return {x, t};
+  }
+  if (n == 1) {
+    Expr* elt = TryIdentOrType();
+    if (elt) {
+      // x [P]E
+      if (trailing_comma) Error(trailing_comma, "unexpected comma; expecting ]");
+      auto* t = New<ast::ArrayType>();
+      t->lbrack = lbrack;
+      t->len = exprs_.At(mark);
+      t->elt = elt;
+      exprs_.Drop(mark);
+      return {x, t};
+    }
+  }
+  // x[P], x[P1, P2], ...
+  return {nullptr, PackIndexExpr(x, lbrack, mark, rbrack)};
+}
+
+ast::Field* Parser::ParseFieldDecl() {
+  ast::CommentGroup* doc = lead_comment_;
+  auto* field = New<ast::Field>();
+  field->doc = doc;
+  Expr* typ = nullptr;
+  if (tok_ == Tok::IDENT) {
+    Ident* name = ParseIdent();
+    if (tok_ == Tok::PERIOD || tok_ == Tok::STRING || tok_ == Tok::SEMICOLON || tok_ == Tok::RBRACE) {
+      // embedded type
+      typ = name;
+      if (tok_ == Tok::PERIOD) typ = ParseQualifiedIdent(name);
+    } else {
+      // name1, name2, ... T
+      size_t mark = idents_.Mark();
+      idents_.Push(name);
+      while (tok_ == Tok::COMMA) {
+        Next();
+        idents_.Push(ParseIdent());
+      }
+      // An embedded instance T[P1, P2] and a field T of array type [P]E
+      // look alike up to the "]".
+      if (idents_.Count(mark) == 1 && tok_ == Tok::LBRACK) {
+        auto [n, t] = ParseArrayFieldOrTypeInstance(name);
+        typ = t;
+        if (!n) idents_.Drop(mark);
+      } else {
+        typ = ParseType();
+      }
+      idents_.Take(mark, a_, &field->names);
+    }
+  } else {
+    // embedded, possibly generic type
+    typ = ParseType();
+  }
+  field->type = typ;
+  if (tok_ == Tok::STRING) {
+    auto* tag = New<ast::BasicLit>();
+    tag->value_pos = pos_;
+    tag->lit_kind = tok_;
+    tag->value = lit_;
+    field->tag = tag;
+    Next();
+  }
+  ExpectSemi();  // before reading the line comment
+  field->comment = line_comment_;
+  return field;
+}
+
+ast::StructType* Parser::ParseStructType() {
+  auto* t = New<ast::StructType>();
+  t->struct_pos = Expect(Tok::STRUCT);
+  auto* fields = New<ast::FieldList>();
+  fields->opening = Expect(Tok::LBRACE);
+  size_t mark = fields_.Mark();
+  // A field cannot start with "(", but accepting it here gives better
+  // messages from ParseFieldDecl.
+  while (tok_ == Tok::IDENT || tok_ == Tok::MUL || tok_ == Tok::LPAREN) {
+    ast::Field* f = ParseFieldDecl();
+    fields_.Push(f);
+  }
+  fields_.Take(mark, a_, &fields->list);
+  fields->closing = Expect(Tok::RBRACE);
+  t->fields = fields;
+  return t;
+}
+
+ast::StarExpr* Parser::ParsePointerType() {
+  auto* s = New<ast::StarExpr>();
+  s->star = Expect(Tok::MUL);
+  s->x = ParseType();
+  return s;
+}
+
+ast::Ellipsis* Parser::ParseDotsType() {
+  auto* e = New<ast::Ellipsis>();
+  e->ellipsis = Expect(Tok::ELLIPSIS);
+  e->elt = ParseType();
+  return e;
+}
+
+Param Parser::ParseParamDecl(Ident* name, bool type_sets_ok) {
+  Param f{nullptr, nullptr};
+  Tok ptok = tok_;
+  if (name) {
+    tok_ = Tok::IDENT;  // take the IDENT case below
+  } else if (type_sets_ok && tok_ == Tok::TILDE) {
+    return {nullptr, EmbeddedElem(nullptr)};
+  }
+  switch (tok_) {
+    case Tok::IDENT:
+      if (name) {
+        f.name = name;
+        tok_ = ptok;
+      } else {
+        f.name = ParseIdent();
+      }
+      switch (tok_) {
+        case Tok::IDENT:
+        case Tok::MUL:
+        case Tok::ARROW:
+        case Tok::FUNC:
+        case Tok::CHAN:
+        case Tok::MAP:
+        case Tok::STRUCT:
+        case Tok::INTERFACE:
+        case Tok::LPAREN:
+          f.type = ParseType();  // name type
+          break;
+        case Tok::LBRACK: {
+          // name "[" type1, ..., typeN "]" or name "[" n "]" type
+          auto [n, t] = ParseArrayFieldOrTypeInstance(f.name);
+          f.name = n;
+          f.type = t;
+          break;
+        }
+        case Tok::ELLIPSIS:
+          f.type = ParseDotsType();  // name "..." type
+          return f;                  // no "|" after ...T
+        case Tok::PERIOD:
+          f.type = ParseQualifiedIdent(f.name);  // name "." ...
+          f.name = nullptr;
+          break;
+        case Tok::TILDE:
+          if (type_sets_ok) {
+            f.type = EmbeddedElem(nullptr);
+            return f;
+          }
+          break;
+        case Tok::OR:
+          if (type_sets_ok) {
+            f.type = EmbeddedElem(f.name);
+            f.name = nullptr;
+            return f;
+          }
+          break;
+        default:
+          break;
+      }
+      break;
+    case Tok::MUL:
+    case Tok::ARROW:
+    case Tok::FUNC:
+    case Tok::LBRACK:
+    case Tok::CHAN:
+    case Tok::MAP:
+    case Tok::STRUCT:
+    case Tok::INTERFACE:
+    case Tok::LPAREN:
+      f.type = ParseType();
+      break;
+    case Tok::ELLIPSIS:
+      f.type = ParseDotsType();
+      return f;
+    default:
+      ErrorExpected(pos_, "')'");
+      Advance(Sync::kExprEnd);
+      break;
+  }
+  // [name] type "|"
+  if (type_sets_ok && tok_ == Tok::OR && f.type) f.type = EmbeddedElem(f.type);
+  return f;
+}
+
+void Parser::ParseParameterList(Ident* name0, Expr* typ0, Tok closing, List<ast::Field*>* out) {
+  // Only type parameter lists close with "]"; they alone allow type sets.
+  bool tparams = closing == Tok::RBRACK;
+  Pos pos = name0 ? name0->name_pos : pos_;
+  size_t mark = params_.Mark();
+  size_t named = 0;  // parameters with both a name and a type
+  while (name0 || (tok_ != closing && tok_ != Tok::END_OF_FILE)) {
+    Param par;
+    if (typ0) {
+      if (tparams) typ0 = EmbeddedElem(typ0);
+      par = {name0, typ0};
+    } else {
+      par = ParseParamDecl(name0, tparams);
+    }
+    name0 = nullptr;
+    typ0 = nullptr;
+    if (par.name || par.type) {
+      params_.Push(par);
+      if (par.name && par.type) ++named;
+    }
+    if (!AtComma("parameter list", closing)) break;
+    Next();
+  }
+  size_t n = params_.Count(mark);
+  if (n == 0) return;
+
+  if (named == 0) {
+    // All unnamed: the names found are type names.
+    for (size_t i = mark; i < mark + n; ++i) {
+      Param& par = params_.At(i);
+      if (par.name) {
+        par.type = par.name;
+        par.name = nullptr;
+      }
+    }
+    if (tparams) Error(pos, "all type parameters must be named");
+  } else if (named != n) {
+    // Some named: all must be named.
+    bool ok = true;
+    Expr* typ = nullptr;
+    Pos missing_name = pos;
+    for (size_t i = mark + n; i-- > mark;) {
+      Param& par = params_.At(i);
+      if (par.type) {
+        typ = par.type;
+        if (!par.name) {
+          ok = false;
+          missing_name = ast::Start(par.type);
+          par.name = NewIdent(ast::Start(typ), "_");
+        }
+      } else if (typ) {
+        par.type = typ;
+      } else {
+        // only a name
+        ok = false;
+        missing_name = par.name->name_pos;
+        par.type = NewBadExpr(par.name->name_pos, pos_);
+      }
+    }
+    if (!ok) {
+      if (tparams) {
+        Error(missing_name, "all type parameters must be named");
+      } else {
+        Error(pos, "mixed named and unnamed parameters");
+      }
+    }
+  }
+
+  size_t fmark = fields_.Mark();
+  if (named == 0) {
+    for (size_t i = mark; i < mark + n; ++i) {
+      auto* f = New<ast::Field>();
+      f->type = params_.At(i).type;
+      fields_.Push(f);
+    }
+  } else {
+    // Consecutive parameters of one type share a field.
+    size_t i = mark;
+    while (i < mark + n) {
+      Expr* typ = params_.At(i).type;
+      size_t imark = idents_.Mark();
+      while (i < mark + n && params_.At(i).type == typ) {
+        idents_.Push(params_.At(i).name);
+        ++i;
+      }
+      auto* f = New<ast::Field>();
+      idents_.Take(imark, a_, &f->names);
+      f->type = typ;
+      fields_.Push(f);
+    }
+  }
+  params_.Drop(mark);
+  fields_.Take(fmark, a_, out);
+}
+
+void Parser::ParseParameters(bool accept_tparams, ast::FieldList** tparams, ast::FieldList** params) {
+  if (tparams) *tparams = nullptr;
+  if (accept_tparams && tok_ == Tok::LBRACK) {
+    auto* tp = New<ast::FieldList>();
+    tp->opening = pos_;
+    Next();
+    ParseParameterList(nullptr, nullptr, Tok::RBRACK, &tp->list);
+    tp->closing = Expect(Tok::RBRACK);
+    size_t nfields = 0;
+    for (ast::Field* f : tp->list) nfields += f->names.empty() ? 1 : f->names.size();
+    if (nfields == 0) {
+      Error(tp->closing, "empty type parameter list");
+    } else {
+      *tparams = tp;
+    }
+  }
+  auto* pl = New<ast::FieldList>();
+  pl->opening = Expect(Tok::LPAREN);
+  if (tok_ != Tok::RPAREN) ParseParameterList(nullptr, nullptr, Tok::RPAREN, &pl->list);
+  pl->closing = Expect(Tok::RPAREN);
+  *params = pl;
+}
+
+ast::FieldList* Parser::ParseResult() {
+  if (tok_ == Tok::LPAREN) {
+    ast::FieldList* results = nullptr;
+    ParseParameters(false, nullptr, &results);
+    return results;
+  }
+  if (Expr* typ = TryIdentOrType()) {
+    auto* l = New<ast::FieldList>();
+    auto* f = New<ast::Field>();
+    f->type = typ;
+    l->list.Assign(a_, &f, 1);
+    return l;
+  }
+  return nullptr;
+}
+
+ast::FuncType* Parser::ParseFuncType() {
+  auto* t = New<ast::FuncType>();
+  t->func_pos = Expect(Tok::FUNC);
+  ast::FieldList* tparams = nullptr;
+  ParseParameters(true, &tparams, &t->params);
+  if (tparams) Error(tparams->opening, "function type must have no type parameters");
+  t->results = ParseResult();
+  return t;
+}
+
+ast::Field* Parser::ParseMethodSpec() {
+  ast::CommentGroup* doc = lead_comment_;
+  auto* field = New<ast::Field>();
+  field->doc = doc;
+  Expr* x = ParseTypeName(nullptr);
+  if (Ident* ident = As<Ident>(x)) {
+    if (tok_ == Tok::LBRACK) {
+      // generic method or embedded instantiated type
+      Pos lbrack = pos_;
+      Next();
+      ++expr_lev_;
+      Expr* x0 = ParseExpr();
+      --expr_lev_;
+      Ident* name0 = As<Ident>(x0);
+      if (name0 && tok_ != Tok::COMMA && tok_ != Tok::RBRACK) {
+        // m[T any](): parsed for a better message and recovery.
+        auto* tparams = New<ast::FieldList>();
+        tparams->opening = lbrack;
+        ParseParameterList(name0, nullptr, Tok::RBRACK, &tparams->list);
+        tparams->closing = Expect(Tok::RBRACK);
+        Error(lbrack, "interface method must have no type parameters");
+        auto* ft = New<ast::FuncType>();
+        ParseParameters(false, nullptr, &ft->params);
+        ft->results = ParseResult();
+        field->names.Assign(a_, &ident, 1);
+        field->type = ft;
+      } else {
+        // embedded instantiated type
+        size_t mark = exprs_.Mark();
+        exprs_.Push(x0);
+        if (AtComma("type argument list", Tok::RBRACK)) {
+          ++expr_lev_;
+          Next();
+          while (tok_ != Tok::RBRACK && tok_ != Tok::END_OF_FILE) {
+            Expr* t = ParseType();
+            exprs_.Push(t);
+            if (!AtComma("type argument list", Tok::RBRACK)) break;
+            Next();
+          }
+          --expr_lev_;
+        }
+        Pos rbrack = ExpectClosing(Tok::RBRACK, "type argument list");
+        field->type = PackIndexExpr(ident, lbrack, mark, rbrack);
+      }
+    } else if (tok_ == Tok::LPAREN) {
+      // ordinary method
+      auto* ft = New<ast::FuncType>();
+      ParseParameters(false, nullptr, &ft->params);
+      ft->results = ParseResult();
+      field->names.Assign(a_, &ident, 1);
+      field->type = ft;
+    } else {
+      field->type = x;  // embedded type
+    }
+  } else {
+    // embedded, possibly instantiated type
+    field->type = x;
+    if (tok_ == Tok::LBRACK) field->type = ParseTypeInstance(x);
+  }
+  return field;
+}
+
+Expr* Parser::EmbeddedElem(Expr* x) {
+  if (!x) x = EmbeddedTerm();
+  while (tok_ == Tok::OR) {
+    auto* t = New<ast::BinaryExpr>();
+    t->op_pos = pos_;
+    t->op = Tok::OR;
+    Next();
+    t->x = x;
+    t->y = EmbeddedTerm();
+    x = t;
+  }
+  return x;
+}
+
+Expr* Parser::EmbeddedTerm() {
+  if (tok_ == Tok::TILDE) {
+    auto* t = New<ast::UnaryExpr>();
+    t->op_pos = pos_;
+    t->op = Tok::TILDE;
+    Next();
+    t->x = ParseType();
+    return t;
+  }
+  Expr* t = TryIdentOrType();
+  if (!t) {
+    Pos pos = pos_;
+    ErrorExpected(pos, "~ term or type");
+    Advance(Sync::kExprEnd);
+    return NewBadExpr(pos, pos_);
+  }
+  return t;
+}
+
+ast::InterfaceType* Parser::ParseInterfaceType() {
+  auto* it = New<ast::InterfaceType>();
+  it->interface_pos = Expect(Tok::INTERFACE);
+  auto* methods = New<ast::FieldList>();
+  methods->opening = Expect(Tok::LBRACE);
+  size_t mark = fields_.Mark();
+  for (;;) {
+    if (tok_ == Tok::IDENT) {
+      ast::Field* f = ParseMethodSpec();
+      if (f->names.empty()) f->type = EmbeddedElem(f->type);
+      ExpectSemi();
+      f->comment = line_comment_;
+      fields_.Push(f);
+    } else if (tok_ == Tok::TILDE) {
+      Expr* typ = EmbeddedElem(nullptr);
+      ExpectSemi();
+      auto* f = New<ast::Field>();
+      f->type = typ;
+      f->comment = line_comment_;
+      fields_.Push(f);
+    } else if (Expr* t = TryIdentOrType()) {
+      Expr* typ = EmbeddedElem(t);
+      ExpectSemi();
+      auto* f = New<ast::Field>();
+      f->type = typ;
+      f->comment = line_comment_;
+      fields_.Push(f);
+    } else {
+      break;
+    }
+  }
+  fields_.Take(mark, a_, &methods->list);
+  methods->closing = Expect(Tok::RBRACE);
+  it->methods = methods;
+  return it;
+}
+
+ast::MapType* Parser::ParseMapType() {
+  auto* m = New<ast::MapType>();
+  m->map_pos = Expect(Tok::MAP);
+  Expect(Tok::LBRACK);
+  m->key = ParseType();
+  Expect(Tok::RBRACK);
+  m->value = ParseType();
+  return m;
+}
+
+ast::ChanType* Parser::ParseChanType() {
+  auto* c = New<ast::ChanType>();
+  c->begin = pos_;
+  c->dir = ast::kSend | ast::kRecv;
+  if (tok_ == Tok::CHAN) {
+    Next();
+    if (tok_ == Tok::ARROW) {
+      c->arrow = pos_;
+      Next();
+      c->dir = ast::kSend;
+    }
+  } else {
+    c->arrow = Expect(Tok::ARROW);
+    Expect(Tok::CHAN);
+    c->dir = ast::kRecv;
+  }
+  c->value = ParseType();
+  return c;
+}
+
+Expr* Parser::ParseTypeInstance(Expr* typ) {
+  Pos opening = Expect(Tok::LBRACK);
+  ++expr_lev_;
+  size_t mark = exprs_.Mark();
+  while (tok_ != Tok::RBRACK && tok_ != Tok::END_OF_FILE) {
+    Expr* t = ParseType();
+    exprs_.Push(t);
+    if (!AtComma("type argument list", Tok::RBRACK)) break;
+    Next();
+  }
+  --expr_lev_;
+  Pos closing = ExpectClosing(Tok::RBRACK, "type argument list");
+  if (exprs_.Count(mark) == 0) {
+    ErrorExpected(closing, "type argument list");
+    auto* e = New<ast::IndexExpr>();
+    e->x = typ;
+    e->lbrack = opening;
+    e->index = NewBadExpr(opening + 1, closing);
+    e->rbrack = closing;
+    return e;
+  }
+  return PackIndexExpr(typ, opening, mark, closing);
+}
+
+Expr* Parser::TryIdentOrType() {
+  Level level(this);
+  switch (tok_) {
+    case Tok::IDENT: {
+      Expr* typ = ParseTypeName(nullptr);
+      if (tok_ == Tok::LBRACK) typ = ParseTypeInstance(typ);
+      return typ;
+    }
+    case Tok::LBRACK: {
+      Pos lbrack = Expect(Tok::LBRACK);
+      return ParseArrayType(lbrack, nullptr);
+    }
+    case Tok::STRUCT:
+      return ParseStructType();
+    case Tok::MUL:
+      return ParsePointerType();
+    case Tok::FUNC:
+      return ParseFuncType();
+    case Tok::INTERFACE:
+      return ParseInterfaceType();
+    case Tok::MAP:
+      return ParseMapType();
+    case Tok::CHAN:
+    case Tok::ARROW:
+      return ParseChanType();
+    case Tok::LPAREN: {
+      auto* p = New<ast::ParenExpr>();
+      p->lparen = pos_;
+      Next();
+      p->x = ParseType();
+      p->rparen = Expect(Tok::RPAREN);
+      return p;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// ---- blocks -----------------------------------------------------------------
+
+void Parser::ParseStmtList(List<Stmt*>* out) {
+  size_t mark = stmts_.Mark();
+  while (tok_ != Tok::CASE && tok_ != Tok::DEFAULT && tok_ != Tok::RBRACE && tok_ != Tok::END_OF_FILE) {
+    Stmt* s = ParseStmt();
+    stmts_.Push(s);
+  }
+  stmts_.Take(mark, a_, out);
+}
+
+ast::BlockStmt* Parser::ParseBody() {
+  auto* b = New<ast::BlockStmt>();
+  b->lbrace = Expect(Tok::LBRACE);
+  ParseStmtList(&b->list);
+  b->rbrace = Expect2(Tok::RBRACE);
+  return b;
+}
+
+ast::BlockStmt* Parser::ParseBlockStmt() { return ParseBody(); }
+
+// ---- expressions --------------------------------------------------------
+
+Expr* Parser::ParseFuncTypeOrLit() {
+  ast::FuncType* typ = ParseFuncType();
+  if (tok_ != Tok::LBRACE) return typ;
+  ++expr_lev_;
+  auto* f = New<ast::FuncLit>();
+  f->type = typ;
+  f->body = ParseBody();
+  --expr_lev_;
+  return f;
+}
+
+Expr* Parser::ParseOperand() {
+  switch (tok_) {
+    case Tok::IDENT:
+      return ParseIdent();
+    case Tok::INT:
+    case Tok::FLOAT:
+    case Tok::IMAG:
+    case Tok::CHAR:
+    case Tok::STRING: {
+      auto* x = New<ast::BasicLit>();
+      x->value_pos = pos_;
+      x->lit_kind = tok_;
+      x->value = lit_;
+      Next();
+      return x;
+    }
+    case Tok::LPAREN: {
+      auto* p = New<ast::ParenExpr>();
+      p->lparen = pos_;
+      Next();
+      ++expr_lev_;
+      p->x = ParseRhsOrType();  // types may be parenthesized: (some type)
+      --expr_lev_;
+      p->rparen = Expect(Tok::RPAREN);
+      return p;
+    }
+    case Tok::FUNC:
+      return ParseFuncTypeOrLit();
+    default:
+      break;
+  }
+  if (Expr* typ = TryIdentOrType()) return typ;  // a composite literal's or conversion's type
+  Pos pos = pos_;
+  ErrorExpected(pos, "operand");
+  Advance(Sync::kStmtStart);
+  return NewBadExpr(pos, pos_);
+}
+
+Expr* Parser::ParseSelector(Expr* x) {
+  auto* s = New<ast::SelectorExpr>();
+  s->x = x;
+  s->sel = ParseIdent();
+  return s;
+}
+
+Expr* Parser::ParseTypeAssertion(Expr* x) {
+  auto* t = New<ast::TypeAssertExpr>();
+  t->x = x;
+  t->lparen = Expect(Tok::LPAREN);
+  if (tok_ == Tok::TYPE) {
+    Next();  // x.(type) of a type switch: no type
+  } else {
+    t->type = ParseType();
+  }
+  t->rparen = Expect(Tok::RPAREN);
+  return t;
+}
+
+Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
+  Pos lbrack = Expect(Tok::LBRACK);
+  if (tok_ == Tok::RBRACK) {
+    // Empty index: accepted for recovery, with a complaint.
+    ErrorExpected(pos_, "operand");
+    Pos rbrack = pos_;
+    Next();
+    auto* e = New<ast::IndexExpr>();
+    e->x = x;
+    e->lbrack = lbrack;
+    e->index = NewBadExpr(rbrack, rbrack);
+    e->rbrack = rbrack;
+    return e;
+  }
+  ++expr_lev_;
+  Expr* index[3] = {nullptr, nullptr, nullptr};
+  Pos colons[2] = {0, 0};
+  int ncolons = 0;
+  size_t mark = exprs_.Mark();
+  bool instance = false;
+  // An index or an instantiation: the first operand may be a type.
+  if (tok_ != Tok::COLON) index[0] = ParseRhsOrType();
+  if (tok_ == Tok::COLON) {
+    while (tok_ == Tok::COLON && ncolons < 2) {
+      colons[ncolons++] = pos_;
+      Next();
+      if (tok_ != Tok::COLON && tok_ != Tok::RBRACK && tok_ != Tok::END_OF_FILE) index[ncolons] = ParseRhs();
+    }
+  } else if (tok_ == Tok::COMMA) {
+    instance = true;
+    exprs_.Push(index[0]);
+    while (tok_ == Tok::COMMA) {
+      Next();
+      if (tok_ != Tok::RBRACK && tok_ != Tok::END_OF_FILE) {
+        Expr* t = ParseType();
+        exprs_.Push(t);
+      }
+    }
+  }
+  --expr_lev_;
+  Pos rbrack = Expect(Tok::RBRACK);
+  if (ncolons > 0) {
+    auto* s = New<ast::SliceExpr>();
+    if (ncolons == 2) {
+      s->slice3 = true;
+      // Checked here, not later, so that gofmt refuses such programs.
+      if (!index[1]) {
+        Error(colons[0], "2nd index required in 3-index slice");
+        index[1] = NewBadExpr(colons[0] + 1, colons[1]);
+      }
+      if (!index[2]) {
+        Error(colons[1], "3rd index required in 3-index slice");
+        index[2] = NewBadExpr(colons[1] + 1, rbrack);
+      }
+    }
+    s->x = x;
+    s->lbrack = lbrack;
+    s->low = index[0];
+    s->high = index[1];
+    s->max = index[2];
+    s->rbrack = rbrack;
+    return s;
+  }
+  if (!instance) {
+    auto* e = New<ast::IndexExpr>();
+    e->x = x;
+    e->lbrack = lbrack;
+    e->index = index[0];
+    e->rbrack = rbrack;
+    return e;
+  }
+  return PackIndexExpr(x, lbrack, mark, rbrack);
+}
+
+ast::CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
+  auto* c = New<ast::CallExpr>();
+  c->fun = fun;
+  c->lparen = Expect(Tok::LPAREN);
+  ++expr_lev_;
+  size_t mark = exprs_.Mark();
+  while (tok_ != Tok::RPAREN && tok_ != Tok::END_OF_FILE && !c->ellipsis) {
+    Expr* arg = ParseRhsOrType();  // builtins may take a type: make(T, n)
+    exprs_.Push(arg);
+    if (tok_ == Tok::ELLIPSIS) {
+      c->ellipsis = pos_;
+      Next();
+    }
+    if (!AtComma("argument list", Tok::RPAREN)) break;
+    Next();
+  }
+  --expr_lev_;
+  exprs_.Take(mark, a_, &c->args);
+  c->rparen = ExpectClosing(Tok::RPAREN, "argument list");
+  return c;
+}
+
+Expr* Parser::ParseValue() {
+  if (tok_ == Tok::LBRACE) return ParseLiteralValue(nullptr);
+  return CheckExpr(ParseExpr());
+}
+
+Expr* Parser::ParseElement() {
+  Expr* x = ParseValue();
+  if (tok_ == Tok::COLON) {
+    auto* kv = New<ast::KeyValueExpr>();
+    kv->key = x;
+    kv->colon = pos_;
+    Next();
+    kv->value = ParseValue();
+    x = kv;
+  }
+  return x;
+}
+
+// Composite literal values nested directly in each other ({{{...}}}) pass
+// through no counted production, so they get a bound of their own, far past
+// anything a real program has.
+constexpr int kMaxLiteralNesting = 5 * kMaxNestingDepth;
+
+Expr* Parser::ParseLiteralValue(Expr* type) {
+  auto* c = New<ast::CompositeLit>();
+  c->type = type;
+  if (tok_ == Tok::LBRACE && ++literal_nest_ > kMaxLiteralNesting && !bailed_) {
+    Error(pos_, "exceeded max nesting depth");
+    Bail();
+  }
+  c->lbrace = Expect(Tok::LBRACE);
+  ++expr_lev_;
+  size_t mark = exprs_.Mark();
+  if (tok_ != Tok::RBRACE) {
+    while (tok_ != Tok::RBRACE && tok_ != Tok::END_OF_FILE) {
+      Expr* e = ParseElement();
+      exprs_.Push(e);
+      if (!AtComma("composite literal", Tok::RBRACE)) break;
+      Next();
+    }
+  }
+  --expr_lev_;
+  exprs_.Take(mark, a_, &c->elts);
+  c->rbrace = ExpectClosing(Tok::RBRACE, "composite literal");
+  --literal_nest_;
+  return c;
+}
+
+Expr* Unparen(Expr* x) {
+  while (auto* p = As<ast::ParenExpr>(x)) x = p->x;
+  return x;
+}
+
+// CheckExpr reports x if it is a type rather than an expression.
+Expr* Parser::CheckExpr(Expr* x) {
+  switch (Unparen(x)->kind) {
+    case ast::Kind::BadExpr:
+    case ast::Kind::Ident:
+    case ast::Kind::BasicLit:
+    case ast::Kind::FuncLit:
+    case ast::Kind::CompositeLit:
+    case ast::Kind::SelectorExpr:
+    case ast::Kind::IndexExpr:
+    case ast::Kind::IndexListExpr:
+    case ast::Kind::SliceExpr:
+    case ast::Kind::TypeAssertExpr:  // x.(type) is left to the type checker
+    case ast::Kind::CallExpr:
+    case ast::Kind::StarExpr:
+    case ast::Kind::UnaryExpr:
+    case ast::Kind::BinaryExpr:
+      return x;
+    default:
+      ErrorExpected(ast::Start(x), "expression");
+      return NewBadExpr(ast::Start(x), SafePos(ast::End(x)));
+  }
+}
+
+// CheckExprOrType reports the raw array type [...]T.
+Expr* Parser::CheckExprOrType(Expr* x) {
+  if (auto* t = As<ast::ArrayType>(Unparen(x))) {
+    if (auto* len = As<ast::Ellipsis>(t->len)) {
+      Error(len->ellipsis, "expected array length, found '...'");
+      return NewBadExpr(ast::Start(x), SafePos(ast::End(x)));
+    }
+  }
+  return x;
+}
+
+Expr* Parser::ParsePrimaryExpr(Expr* x) {
+  if (!x) x = ParseOperand();
+  // Every suffix counts one level, until the whole chain is done.
+  int n = 0;
+  for (;;) {
+    ++n;
+    Enter();
+    switch (tok_) {
+      case Tok::PERIOD:
+        Next();
+        if (tok_ == Tok::IDENT) {
+          x = ParseSelector(CheckExprOrType(x));
+        } else if (tok_ == Tok::LPAREN) {
+          x = ParseTypeAssertion(CheckExpr(x));
+        } else {
+          Pos pos = pos_;
+          ErrorExpected(pos, "selector or type assertion");
+          if (tok_ != Tok::RBRACE) Next();  // make progress
+          auto* s = New<ast::SelectorExpr>();
+          s->x = x;
+          s->sel = NewIdent(pos, "_");
+          x = s;
+        }
+        break;
+      case Tok::LBRACK:
+        x = ParseIndexOrSliceOrInstance(CheckExpr(x));
+        break;
+      case Tok::LPAREN:
+        x = ParseCallOrConversion(CheckExprOrType(x));
+        break;
+      case Tok::LBRACE: {
+        // The operand may be a parenthesized composite literal type.
+        Expr* t = Unparen(x);
+        bool literal = false;
+        switch (t->kind) {
+          case ast::Kind::BadExpr:
+          case ast::Kind::Ident:
+          case ast::Kind::SelectorExpr:
+          case ast::Kind::IndexExpr:
+          case ast::Kind::IndexListExpr:
+            // "{" ends the expression of an if, for or switch header.
+            literal = expr_lev_ >= 0;
+            break;
+          case ast::Kind::ArrayType:
+          case ast::Kind::StructType:
+          case ast::Kind::MapType:
+            literal = true;
+            break;
+          default:
+            break;
+        }
+        if (!literal) {
+          Leave(n);
+          return x;
+        }
+        if (t != x) Error(ast::Start(t), "cannot parenthesize type in composite literal");
+        x = ParseLiteralValue(x);
+        break;
+      }
+      default:
+        Leave(n);
+        return x;
+    }
+  }
+}
+
+Expr* Parser::ParseUnaryExpr() {
+  Level level(this);
+  switch (tok_) {
+    case Tok::ADD:
+    case Tok::SUB:
+    case Tok::NOT:
+    case Tok::XOR:
+    case Tok::AND:
+    case Tok::TILDE: {
+      auto* u = New<ast::UnaryExpr>();
+      u->op_pos = pos_;
+      u->op = tok_;
+      Next();
+      Expr* x = ParseUnaryExpr();
+      u->x = CheckExpr(x);
+      return u;
+    }
+    case Tok::ARROW: {
+      // A channel type or a receive: only the operand tells.
+      Pos arrow = pos_;
+      Next();
+      Expr* x = ParseUnaryExpr();
+      if (auto* typ = As<ast::ChanType>(x)) {
+        // (<-type): move the arrow into the channel type(s):
+        //   <- (chan T)      =>  (<-chan T)
+        //   <- (chan<- T)    =>  (<-chan (<-T))
+        uint8_t dir = ast::kSend;
+        while (typ && dir == ast::kSend) {
+          if (typ->dir == ast::kRecv) ErrorExpected(typ->arrow, "'chan'");  // <-(<-chan T)
+          Pos a = typ->arrow;
+          typ->begin = arrow;
+          typ->arrow = arrow;
+          arrow = a;
+          dir = typ->dir;
+          typ->dir = ast::kRecv;
+          typ = As<ast::ChanType>(typ->value);
+        }
+        if (dir == ast::kSend) ErrorExpected(arrow, "channel type");
+        return x;
+      }
+      auto* u = New<ast::UnaryExpr>();
+      u->op_pos = arrow;
+      u->op = Tok::ARROW;
+      u->x = CheckExpr(x);
+      return u;
+    }
+    case Tok::MUL: {
+      // pointer type or dereference
+      auto* s = New<ast::StarExpr>();
+      s->star = pos_;
+      Next();
+      Expr* x = ParseUnaryExpr();
+      s->x = CheckExprOrType(x);
+      return s;
+    }
+    default:
+      return ParsePrimaryExpr(nullptr);
+  }
+}
+
+Expr* Parser::ParseBinaryExpr(Expr* x, int prec1, bool check) {
+  if (!x) x = ParseUnaryExpr();
+  int n = 0;
+  for (;;) {
+    ++n;
+    Enter();
+    Tok op = tok_;
+    // Inside a right-hand side "=" can only be a mistyped "==".
+    if (in_rhs_ && op == Tok::ASSIGN) op = Tok::EQL;
+    int oprec = token::Precedence(op);
+    if (oprec < prec1) {
+      Leave(n);
+      return x;
+    }
+    Pos pos = Expect(op);
+    Expr* y = ParseBinaryExpr(nullptr, oprec + 1, check);
+    if (check) {
+      x = CheckExpr(x);
+      y = CheckExpr(y);
+    }
+    auto* b = New<ast::BinaryExpr>();
+    b->x = x;
+    b->op_pos = pos;
+    b->op = op;
+    b->y = y;
+    x = b;
+  }
+}
+
+Expr* Parser::ParseRhs() {
+  bool old = in_rhs_;
+  in_rhs_ = true;
+  Expr* x = CheckExpr(ParseExpr());
+  in_rhs_ = old;
+  return x;
+}
+
+Expr* Parser::ParseRhsOrType() {
+  bool old = in_rhs_;
+  in_rhs_ = true;
+  Expr* x = CheckExprOrType(ParseExpr());
+  in_rhs_ = old;
+  return x;
+}
+
+// ---- statements -------------------------------------------------------------
+
+std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
+  List<Expr*> x;
+  ParseList(false, &x);
+  switch (tok_) {
+    case Tok::DEFINE:
+    case Tok::ASSIGN:
+    case Tok::ADD_ASSIGN:
+    case Tok::SUB_ASSIGN:
+    case Tok::MUL_ASSIGN:
+    case Tok::QUO_ASSIGN:
+    case Tok::REM_ASSIGN:
+    case Tok::AND_ASSIGN:
+    case Tok::OR_ASSIGN:
+    case Tok::XOR_ASSIGN:
+    case Tok::SHL_ASSIGN:
+    case Tok::SHR_ASSIGN:
+    case Tok::AND_NOT_ASSIGN: {
+      // assignment, possibly the head of a range clause
+      auto* as = New<ast::AssignStmt>();
+      as->lhs = x;
+      as->tok_pos = pos_;
+      as->tok = tok_;
+      Next();
+      bool is_range = false;
+      if (mode == kRangeOk && tok_ == Tok::RANGE && (as->tok == Tok::DEFINE || as->tok == Tok::ASSIGN)) {
+        auto* u = New<ast::UnaryExpr>();
+        u->op_pos = pos_;
+        u->op = Tok::RANGE;
+        Next();
+        u->x = ParseRhs();
+        Expr* e = u;
+        as->rhs.Assign(a_, &e, 1);
+        is_range = true;
+      } else {
+        ParseList(true, &as->rhs);
+      }
+      if (as->tok == Tok::DEFINE) CheckAssignStmt(as);
+      return {as, is_range};
+    }
+    default:
+      break;
+  }
+  if (x.size() > 1) ErrorExpected(ast::Start(x[0]), "1 expression");  // go on with the first
+  switch (tok_) {
+    case Tok::COLON: {
+      Pos colon = pos_;
+      Next();
+      if (Ident* label = As<Ident>(x[0]); mode == kLabelOk && label) {
+        auto* s = New<ast::LabeledStmt>();
+        s->label = label;
+        s->colon = colon;
+        s->stmt = ParseStmt();
+        return {s, false};
+      }
+      // The label may be broken by a token before the ":"; the colon is
+      // where the error is most useful.
+      Error(colon, "illegal label declaration");
+      return {NewBadStmt(ast::Start(x[0]), colon + 1), false};
+    }
+    case Tok::ARROW: {
+      auto* s = New<ast::SendStmt>();
+      s->chan = x[0];
+      s->arrow = pos_;
+      Next();
+      s->value = ParseRhs();
+      return {s, false};
+    }
+    case Tok::INC:
+    case Tok::DEC: {
+      auto* s = New<ast::IncDecStmt>();
+      s->x = x[0];
+      s->tok_pos = pos_;
+      s->tok = tok_;
+      Next();
+      return {s, false};
+    }
+    default: {
+      auto* s = New<ast::ExprStmt>();
+      s->x = x[0];
+      return {s, false};
+    }
+  }
+}
+
+void Parser::CheckAssignStmt(ast::AssignStmt* as) {
+  for (Expr* x : as->lhs) {
+    if (!As<Ident>(x)) ErrorExpected(ast::Start(x), "identifier on left side of :=");
+  }
+}
+
+ast::CallExpr* Parser::ParseCallExpr(std::string_view call_type) {
+  Expr* x = ParseRhsOrType();  // may be a conversion: (T)(x)
+  if (auto* call = As<ast::CallExpr>(x)) return call;
+  if (!As<ast::BadExpr>(x)) {
+    // only a new error is worth reporting
+    Error(SafePos(ast::End(x)), "function must be invoked in " + std::string(call_type) + " statement");
+  }
+  return nullptr;
+}
+
+Stmt* Parser::ParseGoStmt() {
+  Pos pos = Expect(Tok::GO);
+  ast::CallExpr* call = ParseCallExpr("go");
+  ExpectSemi();
+  if (!call) return NewBadStmt(pos, pos + 2);
+  auto* s = New<ast::GoStmt>();
+  s->go = pos;
+  s->call = call;
+  return s;
+}
+
+Stmt* Parser::ParseDeferStmt() {
+  Pos pos = Expect(Tok::DEFER);
+  ast::CallExpr* call = ParseCallExpr("defer");
+  ExpectSemi();
+  if (!call) return NewBadStmt(pos, pos + 5);
+  auto* s = New<ast::DeferStmt>();
+  s->defer = pos;
+  s->call = call;
+  return s;
+}
+
+Stmt* Parser::ParseReturnStmt() {
+  auto* s = New<ast::ReturnStmt>();
+  s->return_pos = pos_;
+  Expect(Tok::RETURN);
+  if (tok_ != Tok::SEMICOLON && tok_ != Tok::RBRACE) ParseList(true, &s->results);
+  ExpectSemi();
+  return s;
+}
+
+Stmt* Parser::ParseBranchStmt(Tok tok) {
+  auto* s = New<ast::BranchStmt>();
+  s->tok_pos = Expect(tok);
+  s->tok = tok;
+  if (tok != Tok::FALLTHROUGH && tok_ == Tok::IDENT) s->label = ParseIdent();
+  ExpectSemi();
+  return s;
+}
+
+Expr* Parser::MakeExpr(Stmt* s, std::string_view want) {
+  if (!s) return nullptr;
+  if (auto* es = As<ast::ExprStmt>(s)) return CheckExpr(es->x);
+  std::string_view found = As<ast::AssignStmt>(s) ? "assignment" : "simple statement";
+  Error(ast::Start(s), "expected " + std::string(want) + ", found " + std::string(found) +
+                           " (missing parentheses around composite literal?)");
+  return NewBadExpr(ast::Start(s), SafePos(ast::End(s)));
+}
+
+void Parser::ParseIfHeader(Stmt** init, Expr** cond) {
+  *init = nullptr;
+  *cond = nullptr;
+  if (tok_ == Tok::LBRACE) {
+    Error(pos_, "missing condition in if statement");
+    *cond = NewBadExpr(pos_, pos_);
+    return;
+  }
+  int prev_lev = expr_lev_;
+  expr_lev_ = -1;
+  if (tok_ != Tok::SEMICOLON) {
+    // A var declaration is accepted here, with a complaint.
+    if (tok_ == Tok::VAR) {
+      Next();
+      Error(pos_, "var declaration not allowed in 'IF' initializer");
+    }
+    *init = ParseSimpleStmt(kBasic).first;
+  }
+  Stmt* cond_stmt = nullptr;
+  Pos semi_pos = 0;
+  std::string_view semi_lit;
+  if (tok_ != Tok::LBRACE) {
+    if (tok_ == Tok::SEMICOLON) {
+      semi_pos = pos_;
+      semi_lit = lit_;
+      Next();
+    } else {
+      Expect(Tok::SEMICOLON);
+    }
+    if (tok_ != Tok::LBRACE) cond_stmt = ParseSimpleStmt(kBasic).first;
+  } else {
+    cond_stmt = *init;
+    *init = nullptr;
+  }
+  if (cond_stmt) {
+    *cond = MakeExpr(cond_stmt, "boolean expression");
+  } else if (semi_pos) {
+    if (semi_lit == "\n") {
+      Error(semi_pos, "unexpected newline, expecting { after if clause");
+    } else {
+      Error(semi_pos, "missing condition in if statement");
+    }
+  }
+  if (!*cond) *cond = NewBadExpr(pos_, pos_);  // keep the tree valid
+  expr_lev_ = prev_lev;
+}
+
+ast::IfStmt* Parser::ParseIfStmt() {
+  Level level(this);
+  auto* s = New<ast::IfStmt>();
+  s->if_pos = Expect(Tok::IF);
+  ParseIfHeader(&s->init, &s->cond);
+  s->body = ParseBlockStmt();
+  if (tok_ == Tok::ELSE) {
+    Next();
+    if (tok_ == Tok::IF) {
+      s->else_stmt = ParseIfStmt();
+    } else if (tok_ == Tok::LBRACE) {
+      s->else_stmt = ParseBlockStmt();
+      ExpectSemi();
+    } else {
+      ErrorExpected(pos_, "if statement or block");
+      s->else_stmt = NewBadStmt(pos_, pos_);
+    }
+  } else {
+    ExpectSemi();
+  }
+  return s;
+}
+
+ast::CaseClause* Parser::ParseCaseClause(bool type_switch) {
+  auto* c = New<ast::CaseClause>();
+  c->case_pos = pos_;
+  if (tok_ == Tok::CASE) {
+    Next();
+    if (type_switch) {
+      size_t mark = exprs_.Mark();
+      exprs_.Push(ParseType());
+      while (tok_ == Tok::COMMA) {
+        Next();
+        Expr* t = ParseType();
+        exprs_.Push(t);
+      }
+      exprs_.Take(mark, a_, &c->list);
+    } else {
+      ParseList(true, &c->list);
+    }
+  } else {
+    Expect(Tok::DEFAULT);
+  }
+  c->colon = Expect(Tok::COLON);
+  ParseStmtList(&c->body);
+  return c;
+}
+
+bool IsTypeSwitchAssert(Expr* x) {
+  auto* a = As<ast::TypeAssertExpr>(x);
+  return a && !a->type;
+}
+
+bool Parser::IsTypeSwitchGuard(Stmt* s) {
+  if (!s) return false;
+  if (auto* es = As<ast::ExprStmt>(s)) return IsTypeSwitchAssert(es->x);  // x.(type)
+  if (auto* as = As<ast::AssignStmt>(s)) {
+    // v := x.(type)
+    if (as->lhs.size() == 1 && as->rhs.size() == 1 && IsTypeSwitchAssert(as->rhs[0])) {
+      if (as->tok == Tok::ASSIGN) {
+        Error(as->tok_pos, "expected ':=', found '='");  // accepted, with a complaint
+        return true;
+      }
+      return as->tok == Tok::DEFINE;
+    }
+  }
+  return false;
+}
+
+Stmt* Parser::ParseSwitchStmt() {
+  Pos pos = Expect(Tok::SWITCH);
+  Stmt* s1 = nullptr;
+  Stmt* s2 = nullptr;
+  if (tok_ != Tok::LBRACE) {
+    int prev_lev = expr_lev_;
+    expr_lev_ = -1;
+    if (tok_ != Tok::SEMICOLON) s2 = ParseSimpleStmt(kBasic).first;
+    if (tok_ == Tok::SEMICOLON) {
+      Next();
+      s1 = s2;
+      s2 = nullptr;
+      if (tok_ != Tok::LBRACE) s2 = ParseSimpleStmt(kBasic).first;
+    }
+    expr_lev_ = prev_lev;
+  }
+  bool type_switch = IsTypeSwitchGuard(s2);
+  auto* body = New<ast::BlockStmt>();
+  body->lbrace = Expect(Tok::LBRACE);
+  size_t mark = stmts_.Mark();
+  while (tok_ == Tok::CASE || tok_ == Tok::DEFAULT) {
+    Stmt* c = ParseCaseClause(type_switch);
+    stmts_.Push(c);
+  }
+  stmts_.Take(mark, a_, &body->list);
+  body->rbrace = Expect(Tok::RBRACE);
+  ExpectSemi();
+  if (type_switch) {
+    auto* s = New<ast::TypeSwitchStmt>();
+    s->switch_pos = pos;
+    s->init = s1;
+    s->assign = s2;
+    s->body = body;
+    return s;
+  }
+  auto* s = New<ast::SwitchStmt>();
+  s->switch_pos = pos;
+  s->init = s1;
+  s->tag = MakeExpr(s2, "switch expression");
+  s->body = body;
+  return s;
+}
+
+ast::CommClause* Parser::ParseCommClause() {
+  auto* c = New<ast::CommClause>();
+  c->case_pos = pos_;
+  if (tok_ == Tok::CASE) {
+    Next();
+    List<Expr*> lhs;
+    ParseList(false, &lhs);
+    if (tok_ == Tok::ARROW) {
+      // send
+      if (lhs.size() > 1) ErrorExpected(ast::Start(lhs[0]), "1 expression");
+      auto* s = New<ast::SendStmt>();
+      s->chan = lhs[0];
+      s->arrow = pos_;
+      Next();
+      s->value = ParseRhs();
+      c->comm = s;
+    } else if (tok_ == Tok::ASSIGN || tok_ == Tok::DEFINE) {
+      // receive with assignment
+      if (lhs.size() > 2) {
+        ErrorExpected(ast::Start(lhs[0]), "1 or 2 expressions");
+        while (lhs.size() > 2) lhs.erase(lhs.size() - 1);
+      }
+      auto* as = New<ast::AssignStmt>();
+      as->lhs = lhs;
+      as->tok_pos = pos_;
+      as->tok = tok_;
+      Next();
+      Expr* rhs = ParseRhs();
+      as->rhs.Assign(a_, &rhs, 1);
+      c->comm = as;
+    } else {
+      // a single receive
+      if (lhs.size() > 1) ErrorExpected(ast::Start(lhs[0]), "1 expression");
+      auto* s = New<ast::ExprStmt>();
+      s->x = lhs[0];
+      c->comm = s;
+    }
+  } else {
+    Expect(Tok::DEFAULT);
+  }
+  c->colon = Expect(Tok::COLON);
+  ParseStmtList(&c->body);
+  return c;
+}
+
+Stmt* Parser::ParseSelectStmt() {
+  auto* s = New<ast::SelectStmt>();
+  s->select_pos = Expect(Tok::SELECT);
+  auto* body = New<ast::BlockStmt>();
+  body->lbrace = Expect(Tok::LBRACE);
+  size_t mark = stmts_.Mark();
+  while (tok_ == Tok::CASE || tok_ == Tok::DEFAULT) {
+    Stmt* c = ParseCommClause();
+    stmts_.Push(c);
+  }
+  stmts_.Take(mark, a_, &body->list);
+  body->rbrace = Expect(Tok::RBRACE);
+  ExpectSemi();
+  s->body = body;
+  return s;
+}
+
+Stmt* Parser::ParseForStmt() {
+  Pos pos = Expect(Tok::FOR);
+  Stmt* s1 = nullptr;
+  Stmt* s2 = nullptr;
+  Stmt* s3 = nullptr;
+  bool is_range = false;
+  if (tok_ != Tok::LBRACE) {
+    int prev_lev = expr_lev_;
+    expr_lev_ = -1;
+    if (tok_ != Tok::SEMICOLON) {
+      if (tok_ == Tok::RANGE) {
+        // "for range x": an assignment without left-hand side
+        auto* u = New<ast::UnaryExpr>();
+        u->op_pos = pos_;
+        u->op = Tok::RANGE;
+        Next();
+        u->x = ParseRhs();
+        auto* as = New<ast::AssignStmt>();
+        Expr* e = u;
+        as->rhs.Assign(a_, &e, 1);
+        s2 = as;
+        is_range = true;
+      } else {
+        std::tie(s2, is_range) = ParseSimpleStmt(kRangeOk);
+      }
+    }
+    if (!is_range && tok_ == Tok::SEMICOLON) {
+      Next();
+      s1 = s2;
+      s2 = nullptr;
+      if (tok_ != Tok::SEMICOLON) s2 = ParseSimpleStmt(kBasic).first;
+      ExpectSemi();
+      if (tok_ != Tok::LBRACE) s3 = ParseSimpleStmt(kBasic).first;
+    }
+    expr_lev_ = prev_lev;
+  }
+  ast::BlockStmt* body = ParseBlockStmt();
+  ExpectSemi();
+  if (is_range) {
+    auto* as = static_cast<ast::AssignStmt*>(s2);
+    auto* r = New<ast::RangeStmt>();
+    switch (as->lhs.size()) {
+      case 0:
+        break;
+      case 1:
+        r->key = as->lhs[0];
+        break;
+      case 2:
+        r->key = as->lhs[0];
+        r->value = as->lhs[1];
+        break;
+      default:
+        ErrorExpected(ast::Start(as->lhs.back()), "at most 2 expressions");
+        return NewBadStmt(pos, SafePos(ast::End(body)));
+    }
+    auto* u = static_cast<ast::UnaryExpr*>(as->rhs[0]);
+    r->for_pos = pos;
+    r->tok_pos = as->tok_pos;
+    r->tok = as->tok;
+    r->range_pos = u->op_pos;
+    r->x = u->x;
+    r->body = body;
+    return r;
+  }
+  auto* f = New<ast::ForStmt>();
+  f->for_pos = pos;
+  f->init = s1;
+  f->cond = MakeExpr(s2, "boolean or range expression");
+  f->post = s3;
+  f->body = body;
+  return f;
+}
+
+Stmt* Parser::ParseStmt() {
+  Level level(this);
+  switch (tok_) {
+    case Tok::CONST:
+    case Tok::TYPE:
+    case Tok::VAR: {
+      auto* s = New<ast::DeclStmt>();
+      s->decl = static_cast<ast::GenDecl*>(ParseDecl(Sync::kStmtStart));
+      return s;
+    }
+    case Tok::IDENT:
+    case Tok::INT:
+    case Tok::FLOAT:
+    case Tok::IMAG:
+    case Tok::CHAR:
+    case Tok::STRING:
+    case Tok::FUNC:
+    case Tok::LPAREN:
+    case Tok::LBRACK:
+    case Tok::STRUCT:
+    case Tok::MAP:
+    case Tok::CHAN:
+    case Tok::INTERFACE:
+    case Tok::ADD:
+    case Tok::SUB:
+    case Tok::MUL:
+    case Tok::AND:
+    case Tok::XOR:
+    case Tok::ARROW:
+    case Tok::NOT: {
+      Stmt* s = ParseSimpleStmt(kLabelOk).first;
+      // A labeled statement has consumed its statement and its semicolon.
+      if (!As<ast::LabeledStmt>(s)) ExpectSemi();
+      return s;
+    }
+    case Tok::GO:
+      return ParseGoStmt();
+    case Tok::DEFER:
+      return ParseDeferStmt();
+    case Tok::RETURN:
+      return ParseReturnStmt();
+    case Tok::BREAK:
+    case Tok::CONTINUE:
+    case Tok::GOTO:
+    case Tok::FALLTHROUGH:
+      return ParseBranchStmt(tok_);
+    case Tok::LBRACE: {
+      Stmt* s = ParseBlockStmt();
+      ExpectSemi();
+      return s;
+    }
+    case Tok::IF:
+      return ParseIfStmt();
+    case Tok::SWITCH:
+      return ParseSwitchStmt();
+    case Tok::SELECT:
+      return ParseSelectStmt();
+    case Tok::FOR:
+      return ParseForStmt();
+    case Tok::SEMICOLON: {
+      auto* s = New<ast::EmptyStmt>();
+      s->semicolon = pos_;
+      s->implicit = lit_ == "\n";
+      Next();
+      return s;
+    }
+    case Tok::RBRACE: {
+      // a semicolon may be left out before "}"
+      auto* s = New<ast::EmptyStmt>();
+      s->semicolon = pos_;
+      s->implicit = true;
+      return s;
+    }
+    default: {
+      Pos pos = pos_;
+      ErrorExpected(pos, "statement");
+      Advance(Sync::kStmtStart);
+      return NewBadStmt(pos, pos_);
+    }
+  }
+}
+
+// ---- declarations -----------------------------------------------------------
+
+int HexVal(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// UnquoteString decodes a string literal as Go's strconv.Unquote does,
+// failing where it would.
+bool UnquoteString(std::string_view lit, std::string* out) {
+  out->clear();
+  if (lit.size() < 2 || lit.front() != lit.back()) return false;
+  std::string_view in = lit.substr(1, lit.size() - 2);
+  if (lit.front() == '`') {
+    if (in.find('`') != std::string_view::npos) return false;
+    for (char c : in) {
+      if (c != '\r') out->push_back(c);
+    }
+    return true;
+  }
+  if (lit.front() != '"') return false;
+  for (size_t i = 0; i < in.size();) {
+    char c = in[i];
+    if (c == '\n' || c == '"') return false;
+    if (c != '\\') {
+      out->push_back(c);
+      ++i;
+      continue;
+    }
+    if (i + 1 >= in.size()) return false;
+    char e = in[i + 1];
+    i += 2;
+    switch (e) {
+      case 'a': out->push_back('\a'); break;
+      case 'b': out->push_back('\b'); break;
+      case 'f': out->push_back('\f'); break;
+      case 'n': out->push_back('\n'); break;
+      case 'r': out->push_back('\r'); break;
+      case 't': out->push_back('\t'); break;
+      case 'v': out->push_back('\v'); break;
+      case '\\': out->push_back('\\'); break;
+      case '"': out->push_back('"'); break;
+      case 'x':
+      case 'u':
+      case 'U': {
+        size_t n = e == 'x' ? 2 : e == 'u' ? 4 : 8;
+        if (i + n > in.size()) return false;
+        uint32_t v = 0;
+        for (size_t k = 0; k < n; ++k) {
+          int d = HexVal(in[i + k]);
+          if (d < 0) return false;
+          v = v << 4 | static_cast<uint32_t>(d);
+        }
+        i += n;
+        if (e == 'x') {
+          out->push_back(static_cast<char>(v));
+        } else {
+          if (v > platform::unicode::kMaxRune || (v >= 0xD800 && v < 0xE000)) return false;
+          platform::unicode::AppendRune(out, v);
+        }
+        break;
+      }
+      default: {
+        if (e < '0' || e > '7') return false;
+        if (i + 2 > in.size()) return false;
+        uint32_t v = static_cast<uint32_t>(e - '0');
+        for (size_t k = 0; k < 2; ++k) {
+          char d = in[i + k];
+          if (d < '0' || d > '7') return false;
+          v = v * 8 + static_cast<uint32_t>(d - '0');
+        }
+        if (v > 255) return false;
+        i += 2;
+        out->push_back(static_cast<char>(v));
+      }
+    }
+  }
+  return true;
+}
+
+// ValidImportPath: a non-empty path of graphic, non-space characters
+// without the characters that no build system allows in one.
+bool ValidImportPath(std::string_view lit) {
+  std::string s;
+  if (!UnquoteString(lit, &s) || s.empty()) return false;
+  constexpr std::string_view kIllegal = "!\"#$%&'()*,:;<=>?[\\]^{|}`";
+  std::string_view rest = s;
+  while (!rest.empty()) {
+    platform::unicode::Decoded d = platform::unicode::DecodeRune(rest);
+    char32_t r = d.rune;
+    // Graphic and not a space: printable, less the one space IsPrint takes.
+    if (r == platform::unicode::kRuneError || r == ' ' || !platform::unicode::IsPrint(r)) return false;
+    if (r < 0x80 && kIllegal.find(static_cast<char>(r)) != std::string_view::npos) return false;
+    rest.remove_prefix(static_cast<size_t>(d.size));
+  }
+  return true;
+}
+
+ast::Spec* Parser::ParseImportSpec(ast::CommentGroup* doc) {
+  auto* spec = New<ast::ImportSpec>();
+  spec->doc = doc;
+  if (tok_ == Tok::PERIOD) {
+    spec->name = NewIdent(pos_, ".");
+    Next();
+  } else if (tok_ == Tok::IDENT) {
+    spec->name = ParseIdent();
+  }
+  auto* path = New<ast::BasicLit>();
+  path->value_pos = pos_;
+  path->lit_kind = Tok::STRING;
+  if (tok_ == Tok::STRING) {
+    path->value = lit_;
+    if (!ValidImportPath(lit_)) Error(pos_, "invalid import path: " + std::string(lit_));
+    Next();
+  } else {
+    Expect(Tok::STRING);
+  }
+  spec->path = path;
+  ExpectSemi();  // before reading the line comment
+  spec->comment = line_comment_;
+  imports_.push_back(spec);
+  return spec;
+}
+
+ast::Spec* Parser::ParseValueSpec(ast::CommentGroup* doc, Tok keyword, int iota) {
+  auto* spec = New<ast::ValueSpec>();
+  spec->doc = doc;
+  Pos pos = pos_;
+  ParseIdentList(&spec->names);
+  spec->type = TryIdentOrType();
+  // An initialization is always accepted, for better recovery.
+  if (tok_ == Tok::ASSIGN) {
+    Next();
+    ParseList(true, &spec->values);
+  }
+  ExpectSemi();  // before reading the line comment
+  if (keyword == Tok::VAR) {
+    if (!spec->type && spec->values.empty()) Error(pos, "missing variable type or initialization");
+  } else if (keyword == Tok::CONST) {
+    if (spec->values.empty() && (iota == 0 || spec->type)) Error(pos, "missing constant value");
+  }
+  spec->comment = line_comment_;
+  return spec;
+}
+
+void Parser::ParseGenericType(ast::TypeSpec* spec, Pos lbrack, Ident* name0, Expr* typ0) {
+  auto* tp = New<ast::FieldList>();
+  tp->opening = lbrack;
+  ParseParameterList(name0, typ0, Tok::RBRACK, &tp->list);
+  tp->closing = Expect(Tok::RBRACK);
+  spec->type_params = tp;
+  // Type parameters on an alias are left to the type checker.
+  if (tok_ == Tok::ASSIGN) {
+    spec->assign = pos_;
+    Next();
+  }
+  spec->type = ParseType();
+}
+
+// IsTypeElem reports whether x is a (possibly parenthesized) type element,
+// that is, something that can only be a type and never a value.
+bool IsTypeElem(Expr* x) {
+  for (;;) {
+    switch (x->kind) {
+      case ast::Kind::ArrayType:
+      case ast::Kind::StructType:
+      case ast::Kind::FuncType:
+      case ast::Kind::InterfaceType:
+      case ast::Kind::MapType:
+      case ast::Kind::ChanType:
+        return true;
+      case ast::Kind::BinaryExpr: {
+        auto* b = static_cast<ast::BinaryExpr*>(x);
+        if (IsTypeElem(b->x)) return true;
+        x = b->y;
+        continue;
+      }
+      case ast::Kind::UnaryExpr:
+        return static_cast<ast::UnaryExpr*>(x)->op == Tok::TILDE;
+      case ast::Kind::ParenExpr:
+        x = static_cast<ast::ParenExpr*>(x)->x;
+        continue;
+      default:
+        return false;
+    }
+  }
+}
+
+// ExtractName splits x into a name and a type element when x can be read
+// as "name element": P*[]int, P([]int), P*E|F|~G. Without force the split
+// needs an element that cannot be a value. A lone name gives {name, null};
+// no split gives {null, x}.
+std::pair<Ident*, Expr*> Parser::ExtractName(Expr* x, bool force) {
+  if (auto* id = As<Ident>(x)) return {id, nullptr};
+  if (auto* b = As<ast::BinaryExpr>(x)) {
+    if (b->op == Tok::MUL) {
+      if (auto* name = As<Ident>(b->x); name && (force || IsTypeElem(b->y))) {
+        auto* s = New<ast::StarExpr>();  // name *y
+        s->star = b->op_pos;
+        s->x = b->y;
+        return {name, s};
+      }
+    } else if (b->op == Tok::OR) {
+      auto [name, lhs] = ExtractName(b->x, force || IsTypeElem(b->y));
+      if (name && lhs) {
+        auto* op = New<ast::BinaryExpr>();  // name lhs|y
+        *op = *b;
+        op->x = lhs;
+        return {name, op};
+      }
+    }
+  } else if (auto* c = As<ast::CallExpr>(x)) {
+    if (auto* name = As<Ident>(c->fun)) {
+      if (c->args.size() == 1 && !c->ellipsis && (force || IsTypeElem(c->args[0]))) return {name, c->args[0]};
+    }
+  }
+  return {nullptr, x};
+}
+
+ast::Spec* Parser::ParseTypeSpec(ast::CommentGroup* doc) {
+  auto* spec = New<ast::TypeSpec>();
+  spec->doc = doc;
+  spec->name = ParseIdent();
+  if (tok_ == Tok::LBRACK) {
+    // An array type or a type parameter list.
+    Pos lbrack = pos_;
+    Next();
+    if (tok_ == Tok::IDENT) {
+      // Either way an expression x follows, which tells them apart. A
+      // bound may start with "[" (P []E); since an index expression is no
+      // constant array length, name "[" starts a parameter list, and only
+      // otherwise does a full expression need parsing.
+      Expr* x = ParseIdent();
+      if (tok_ != Tok::LBRACK) {
+        ++expr_lev_;
+        Expr* lhs = ParsePrimaryExpr(x);
+        x = ParseBinaryExpr(lhs, token::kLowestPrec + 1, false);
+        --expr_lev_;
+      }
+      // A lone name followed by "]" is an array length; a comma after
+      // an element that could be a value makes it a type parameter.
+      auto [pname, ptype] = ExtractName(x, tok_ == Tok::COMMA);
+      if (pname && (ptype || tok_ != Tok::RBRACK)) {
+        ParseGenericType(spec, lbrack, pname, ptype);
+      } else {
+        spec->type = ParseArrayType(lbrack, x);
+      }
+    } else {
+      spec->type = ParseArrayType(lbrack, nullptr);
+    }
+  } else {
+    if (tok_ == Tok::ASSIGN) {
+      spec->assign = pos_;  // alias
+      Next();
+    }
+    spec->type = ParseType();
+  }
+  ExpectSemi();  // before reading the line comment
+  spec->comment = line_comment_;
+  return spec;
+}
+
+ast::GenDecl* Parser::ParseGenDecl(Tok keyword) {
+  auto* d = New<ast::GenDecl>();
+  d->doc = lead_comment_;
+  d->tok = keyword;
+  d->tok_pos = Expect(keyword);
+  auto spec = [&](ast::CommentGroup* doc, int iota) -> ast::Spec* {
+    switch (keyword) {
+      case Tok::IMPORT:
+        return ParseImportSpec(doc);
+      case Tok::TYPE:
+        return ParseTypeSpec(doc);
+      default:
+        return ParseValueSpec(doc, keyword, iota);
+    }
+  };
+  size_t mark = specs_.Mark();
+  if (tok_ == Tok::LPAREN) {
+    d->lparen = pos_;
+    Next();
+    for (int iota = 0; tok_ != Tok::RPAREN && tok_ != Tok::END_OF_FILE; ++iota) {
+      ast::Spec* s = spec(lead_comment_, iota);
+      specs_.Push(s);
+    }
+    specs_.Take(mark, a_, &d->specs);
+    d->rparen = Expect(Tok::RPAREN);
+    ExpectSemi();
+  } else {
+    ast::Spec* s = spec(nullptr, 0);
+    d->specs.Assign(a_, &s, 1);
+  }
+  return d;
+}
+
+ast::FuncDecl* Parser::ParseFuncDecl() {
+  auto* d = New<ast::FuncDecl>();
+  d->doc = lead_comment_;
+  auto* type = New<ast::FuncType>();
+  type->func_pos = Expect(Tok::FUNC);
+  if (tok_ == Tok::LPAREN) ParseParameters(false, nullptr, &d->recv);
+  d->name = ParseIdent();
+  ParseParameters(true, &type->type_params, &type->params);
+  if (d->recv && type->type_params) {
+    // Parsed only for a better message and recovery.
+    Error(type->type_params->opening, "method must have no type parameters");
+    type->type_params = nullptr;
+  }
+  type->results = ParseResult();
+  d->type = type;
+  if (tok_ == Tok::LBRACE) {
+    d->body = ParseBody();
+    ExpectSemi();
+  } else if (tok_ == Tok::SEMICOLON) {
+    Next();
+    if (tok_ == Tok::LBRACE) {
+      // "{" of the body on the next line
+      Error(pos_, "unexpected semicolon or newline before {");
+      d->body = ParseBody();
+      ExpectSemi();
+    }
+  } else {
+    ExpectSemi();
+  }
+  return d;
+}
+
+ast::Decl* Parser::ParseDecl(Sync sync) {
+  switch (tok_) {
+    case Tok::CONST:
+    case Tok::VAR:
+    case Tok::TYPE:
+      return ParseGenDecl(tok_);
+    case Tok::FUNC:
+      return ParseFuncDecl();
+    default: {
+      Pos pos = pos_;
+      ErrorExpected(pos, "declaration");
+      Advance(sync);
+      auto* d = New<ast::BadDecl>();
+      d->from = pos;
+      d->to = pos_;
+      return d;
+    }
+  }
+}
+
+ast::File* Parser::ParseFile() {
+  auto* f = New<ast::File>();
+  f->file_start = file_->Base();
+  f->file_end = file_->Base() + file_->Size();
+  f->name = NewIdent(0, {});
+  // A scanner error in the first token: most likely no Go source at all.
+  if (!errors_->empty()) return f;
+
+  ast::CommentGroup* doc = lead_comment_;
+  Pos pos = Expect(Tok::PACKAGE);
+  Ident* name = ParseIdent();
+  ExpectSemi();
+  // Errors in the package clause: most likely no Go source either.
+  if (!errors_->empty() || bailed_) return f;
+
+  size_t mark = decls_.Mark();
+  if (!(mode_ & kPackageClauseOnly)) {
+    while (tok_ == Tok::IMPORT) {
+      ast::Decl* d = ParseGenDecl(Tok::IMPORT);
+      decls_.Push(d);
+    }
+    if (!(mode_ & kImportsOnly)) {
+      while (tok_ != Tok::END_OF_FILE) {
+        ast::Decl* d = ParseDecl(Sync::kDeclStart);
+        decls_.Push(d);
+      }
+    }
+  }
+  if (bailed_) {
+    decls_.Drop(mark);
+    return f;
+  }
+  f->doc = doc;
+  f->package = pos;
+  f->name = name;
+  decls_.Take(mark, a_, &f->decls);
+  f->imports.Assign(a_, imports_.data(), imports_.size());
+  f->comments.Assign(a_, groups_.data(), groups_.size());
+  return f;
+}
+
+}  // namespace
+
+ast::File* ParseFile(token::FileSet& fset, std::string_view filename, std::string_view src, ast::Arena& arena,
+                     unsigned mode, scanner::ErrorList* errors) {
+  scanner::ErrorList local;
+  if (!errors) errors = &local;
+  errors->errors().clear();
+  ast::File* result = nullptr;
+  token::File* file = fset.AddFile(filename, static_cast<int>(src.size()));
+  if (!file) {
+    errors->Add(token::Position{}, "file too large for the position table");
+    return arena.New<ast::File>();
+  }
+  platform::stack::RunWithLargeStack([&] {
+    Parser p(fset, file, src, arena, mode, errors);
+    result = p.ParseFile();
+  });
+  errors->Sort();
+  return result;
+}
+
+ast::File* ParseFilePath(token::FileSet& fset, const std::string& path, ast::Arena& arena, unsigned mode,
+                         std::string* error, scanner::ErrorList* errors) {
+  std::string contents;
+  std::string err = platform::fs::ReadFile(path, &contents);
+  if (!err.empty()) {
+    if (error) *error = err;
+    return nullptr;
+  }
+  std::string_view src = arena.CopyString(contents);
+  scanner::ErrorList local;
+  if (!errors) errors = &local;
+  ast::File* f = ParseFile(fset, path, src, arena, mode, errors);
+  if (error) *error = errors->String();
+  return f;
+}
+
+}  // namespace gofront::parser
