@@ -55,8 +55,8 @@ enum Mode : unsigned {
 // except for the text of an automatically inserted semicolon ("\n"), of
 // comments and raw strings that contain carriage returns, which the scanner
 // strips (as Go does) into storage of its own, and of an ILLEGAL token for
-// a byte that is no UTF-8 ("\uFFFD", as Go). Those live as long as the
-// scanner.
+// a byte that is no UTF-8 ("\uFFFD", as Go). Those live until the scanner
+// is destroyed or initialized again.
 class Scanner {
  public:
   // Init prepares to scan src, which must stay alive while scanning. file

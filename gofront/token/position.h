@@ -46,12 +46,14 @@ class File {
   void AddLine(int offset);
   // AddLineColumnInfo records a line directive: the text after offset is
   // reported as filename, line, column (column 0: no column is shown).
-  // Directives must be added in increasing offset order.
+  // Directives must be added in increasing offset order; as in Go, only
+  // the first one may sit at the end-of-file offset.
   void AddLineColumnInfo(int offset, std::string_view filename, int line, int column);
 
   Pos PosOf(int offset) const { return static_cast<Pos>(base_ + offset); }
   int Offset(Pos p) const { return p - base_; }
-  // Line of p, ignoring line directives.
+  // Line of p, ignoring line directives. (Go's File.Line applies them:
+  // PositionOf(p).line is that line.)
   int Line(Pos p) const;
   // Start of the given line (from 1).
   Pos LineStart(int line) const;
