@@ -1,2 +1,220 @@
-// quorlet-fmt: formats Go source as gofmt does (being built).
-int main() { return 0; }
+// quorlet-fmt: formats Go source files as gofmt does, with gofmt's flags
+// -l, -w, -d and -e, its directory walk, messages and exit status.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cmd/quorlet-fmt/diff.h"
+#include "gofront/format/format.h"
+#include "platform/flag/flag.h"
+#include "platform/fs/fs.h"
+
+namespace {
+
+struct Settings {
+  bool list = false;
+  bool write = false;
+  bool diff = false;
+  bool all_errors = false;
+};
+
+// One unit of work, reported in the order the units were found.
+struct Task {
+  std::string path;  // empty for standard input
+  std::string error;  // set when the task is known to fail before it runs
+  std::string out;
+  std::string err;
+  bool failed = false;
+};
+
+void WriteAll(int fd, std::string_view s) {
+  while (!s.empty()) {
+    ssize_t n = ::write(fd, s.data(), s.size());
+    if (n <= 0) return;
+    s.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+bool ReadAllStdin(std::string* out) {
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(0, buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out->append(buf, static_cast<size_t>(n));
+  }
+}
+
+void Process(const Settings& s, Task* t, const std::string* stdin_src) {
+  std::string src;
+  std::string filename = t->path.empty() ? "<standard input>" : t->path;
+  if (stdin_src) {
+    src = *stdin_src;
+  } else {
+    std::string e = platform::fs::ReadFile(t->path, &src);
+    if (!e.empty()) {
+      t->err = e + "\n";
+      t->failed = true;
+      return;
+    }
+  }
+  gofront::format::SourceOptions opts;
+  opts.all_errors = s.all_errors;
+  opts.fragment_ok = stdin_src != nullptr;
+  std::string res;
+  gofront::scanner::ErrorList errors;
+  if (!gofront::format::Source(filename, src, opts, &res, &errors)) {
+    for (const auto& e : errors.errors()) t->err += e.String() + "\n";
+    t->failed = true;
+    return;
+  }
+  if (res != src) {
+    if (s.list) t->out += filename + "\n";
+    if (s.write) {
+      platform::fs::ReplaceResult r = platform::fs::ReplaceFile(t->path, res);
+      if (r.stage != platform::fs::ReplaceResult::kOk) {
+        t->err += r.error + "\n";
+        t->failed = true;
+        return;
+      }
+    }
+    if (s.diff) t->out += quorlet_fmt::UnifiedDiff(filename + ".orig", src, filename, res);
+  }
+  if (!s.list && !s.write && !s.diff) t->out += res;
+}
+
+bool IsGoFile(const std::string& name, bool is_dir) {
+  return !is_dir && !name.empty() && name[0] != '.' && name.size() >= 3 &&
+         name.compare(name.size() - 3, 3, ".go") == 0;
+}
+
+// The walk of filepath.WalkDir: entries in name order, directories entered
+// (symbolic links are not followed); an unreadable directory ends the walk
+// with an error.
+bool Walk(const std::string& dir, std::vector<Task>* tasks, std::string* error) {
+  std::vector<std::string> names;
+  std::string e = platform::fs::ReadDirNames(dir, &names);
+  if (!e.empty()) {
+    *error = e;
+    return false;
+  }
+  for (const std::string& name : names) {
+    std::string path = dir;
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    path += name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    bool is_dir = S_ISDIR(st.st_mode);
+    if (is_dir) {
+      if (!Walk(path, tasks, error)) return false;
+    } else if (IsGoFile(name, false)) {
+      Task t;
+      t.path = path;
+      tasks->push_back(std::move(t));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings s;
+  platform::flag::FlagSet flags(argv[0]);
+  flags.Bool(&s.diff, "d", false, "display diffs instead of rewriting files");
+  flags.Bool(&s.all_errors, "e", false, "report all errors (not just the first 10 on different lines)");
+  flags.Bool(&s.list, "l", false, "list files whose formatting differs from gofmt's");
+  flags.Bool(&s.write, "w", false, "write result to (source) file instead of stdout");
+  flags.SetUsageHeader("usage: quorlet-fmt [flags] [path ...]\n");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string diag;
+  auto outcome = flags.Parse(args, &diag);
+  if (outcome != platform::flag::FlagSet::Outcome::kOk) {
+    WriteAll(2, diag);
+    return outcome == platform::flag::FlagSet::Outcome::kHelp ? 0 : 2;
+  }
+
+  const std::vector<std::string>& paths = flags.Args();
+  if (paths.empty()) {
+    if (s.write) {
+      WriteAll(2, "error: cannot use -w with standard input\n");
+      return 2;
+    }
+    std::string src;
+    ReadAllStdin(&src);
+    Task t;
+    Process(s, &t, &src);
+    WriteAll(1, t.out);
+    WriteAll(2, t.err);
+    return t.failed ? 2 : 0;
+  }
+
+  std::vector<Task> tasks;
+  for (const std::string& arg : paths) {
+    platform::fs::StatInfo info;
+    std::string e = platform::fs::Stat(arg, &info);
+    if (!e.empty()) {
+      Task t;
+      t.error = e;
+      tasks.push_back(std::move(t));
+    } else if (!info.is_dir) {
+      Task t;
+      t.path = arg;
+      tasks.push_back(std::move(t));
+    } else {
+      std::string werr;
+      if (!Walk(arg, &tasks, &werr)) {
+        Task t;
+        t.error = werr;
+        tasks.push_back(std::move(t));
+      }
+    }
+  }
+  for (Task& t : tasks) {
+    if (!t.error.empty()) {
+      t.err = t.error + "\n";
+      t.failed = true;
+    }
+  }
+
+  // Files are formatted on all cores; results are written in walk order.
+  std::atomic<size_t> next{0};
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<char> done(tasks.size(), 0);
+  unsigned nthreads = std::max(1u, std::thread::hardware_concurrency());
+  nthreads = std::min<unsigned>(nthreads, static_cast<unsigned>(tasks.size()));
+  std::vector<std::thread> pool;
+  for (unsigned i = 0; i < nthreads; ++i) {
+    pool.emplace_back([&] {
+      for (size_t k; (k = next.fetch_add(1)) < tasks.size();) {
+        if (tasks[k].error.empty()) Process(s, &tasks[k], nullptr);
+        std::lock_guard<std::mutex> lock(mu);
+        done[k] = 1;
+        cv.notify_all();
+      }
+    });
+  }
+  int status = 0;
+  for (size_t k = 0; k < tasks.size(); ++k) {
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      cv.wait(lock, [&] { return done[k] != 0; });
+    }
+    WriteAll(1, tasks[k].out);
+    WriteAll(2, tasks[k].err);
+    if (tasks[k].failed) status = 2;
+    std::string().swap(tasks[k].out);
+  }
+  for (std::thread& t : pool) t.join();
+  return status;
+}

@@ -1,0 +1,150 @@
+// gofmt's formatting of source text (with its handling of fragments) and
+// the formatter for edited trees.
+#include "gofront/format/format.h"
+
+#include <functional>
+
+#include "gofront/parser/parser.h"
+#include "platform/stack/stack.h"
+
+namespace gofront::format {
+
+namespace {
+
+bool IsSpace(char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }
+
+std::string_view TrimSpace(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool ContainsText(const scanner::ErrorList& errors, std::string_view what) {
+  return errors.String().find(what) != std::string::npos;
+}
+
+// Prints file after sorting its imports; the printer recursion gets a
+// large stack for deeply nested trees.
+std::string SortAndPrint(const token::FileSet& fset, ast::File* file, int indent) {
+  const token::File* tf = fset.FileOf(file->package);
+  printer::LineTable lines(tf);
+  SortImports(&lines, file);
+  printer::Options opts;
+  opts.indent = indent;
+  opts.lines = &lines;
+  std::string out;
+  platform::stack::RunWithLargeStack([&] { printer::PrintFile(fset, file, &out, opts); });
+  return out;
+}
+
+enum class Wrap { kNone, kDecls, kStmts };
+
+}  // namespace
+
+bool Source(std::string_view filename, std::string_view src, const SourceOptions& options,
+            std::string* out, scanner::ErrorList* errors) {
+  token::FileSet fset;
+  ast::Arena arena;
+  unsigned mode = parser::kParseComments | (options.all_errors ? parser::kAllErrors : 0u);
+  scanner::ErrorList errs;
+  ast::File* file = parser::ParseFile(fset, filename, src, arena, mode, &errs);
+  Wrap wrap = Wrap::kNone;
+  std::string wrapped;
+  if (!errs.empty() && options.fragment_ok && ContainsText(errs, "expected 'package'")) {
+    // A declaration list gets a package clause, on the same line so that
+    // line numbers stay.
+    wrapped = "package p;";
+    wrapped.append(src);
+    errs = scanner::ErrorList();
+    file = parser::ParseFile(fset, filename, wrapped, arena, mode, &errs);
+    wrap = Wrap::kDecls;
+    if (!errs.empty() && ContainsText(errs, "expected declaration")) {
+      // A statement list becomes a function body; the extra line break
+      // makes sure comments are flushed before the closing brace.
+      wrapped = "package p; func _() {";
+      wrapped.append(src);
+      wrapped.append("\n\n}");
+      errs = scanner::ErrorList();
+      file = parser::ParseFile(fset, filename, wrapped, arena, mode, &errs);
+      wrap = Wrap::kStmts;
+    }
+  }
+  if (!errs.empty() || !file) {
+    if (errors) *errors = std::move(errs);
+    return false;
+  }
+  if (wrap == Wrap::kNone) {
+    *out = SortAndPrint(fset, file, 0);
+    return true;
+  }
+
+  // A fragment keeps its leading and trailing space, and its first line's
+  // indentation applies to all of it.
+  size_t i = 0, j = 0;
+  while (j < src.size() && IsSpace(src[j])) {
+    if (src[j] == '\n') i = j + 1;
+    ++j;
+  }
+  std::string res(src.substr(0, i));
+  int indent = 0;
+  bool has_space = false;
+  for (size_t k = i; k < j; ++k) {
+    if (src[k] == ' ') has_space = true;
+    if (src[k] == '\t') ++indent;
+  }
+  if (indent == 0 && has_space) indent = 1;
+  res.append(static_cast<size_t>(indent), '\t');
+
+  int cfg_indent = indent + (wrap == Wrap::kStmts ? -1 : 0);
+  std::string printed = SortAndPrint(fset, file, cfg_indent);
+  std::string_view body = printed;
+  if (wrap == Wrap::kDecls) {
+    size_t cut = static_cast<size_t>(cfg_indent) + std::string_view("package p\n").size();
+    body = body.substr(std::min(cut, body.size()));
+  } else {
+    int adj = cfg_indent < 0 ? 0 : cfg_indent;
+    size_t cut = 2 * static_cast<size_t>(adj) + std::string_view("package p\n\nfunc _() {").size();
+    body = body.substr(std::min(cut, body.size()));
+    body = body.substr(0, body.size() >= 2 ? body.size() - 2 : 0);
+  }
+  body = TrimSpace(body);
+  if (body.empty()) {
+    out->assign(src);
+    return true;
+  }
+  res.append(body);
+  size_t e = src.size();
+  while (e > 0 && IsSpace(src[e - 1])) --e;
+  res.append(src.substr(e));
+  *out = std::move(res);
+  return true;
+}
+
+bool FormatFile(token::FileSet& fset, ast::File* file, std::string* out, std::string* error) {
+  bool sort = false;
+  for (const ast::Decl* decl : file->decls) {
+    auto d = ast::As<ast::GenDecl>(decl);
+    if (!d || d->tok != token::Tok::IMPORT) break;
+    if (d->lparen != 0) {
+      sort = true;
+      break;
+    }
+  }
+  std::string first;
+  platform::stack::RunWithLargeStack([&] { printer::PrintFile(fset, file, &first); });
+  if (!sort) {
+    *out = std::move(first);
+    return true;
+  }
+  ast::Arena arena;
+  scanner::ErrorList errs;
+  ast::File* again = parser::ParseFile(fset, "", first, arena, parser::kParseComments, &errs);
+  if (!errs.empty() || !again) {
+    if (error) *error = "format.Node internal error (" + errs.String() + ")";
+    return false;
+  }
+  *out = SortAndPrint(fset, again, 0);
+  return true;
+}
+
+}  // namespace gofront::format

@@ -1,0 +1,46 @@
+// Whole-file formatting: gofmt's pipeline (parse with comments, sort the
+// imports, print canonically) for source text, and the formatter for trees
+// that a program has edited.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "gofront/ast/ast.h"
+#include "gofront/printer/printer.h"
+#include "gofront/scanner/scanner.h"
+#include "gofront/token/position.h"
+
+namespace gofront::format {
+
+// SortImports sorts each run of specs (lines without a gap) in the
+// parenthesised import declarations at the head of file by path, then
+// local name, then comment, drops duplicates that have no comment, and
+// moves the specs' comments with them, as gofmt does. Lines freed by a
+// dropped duplicate are merged in *lines, which then describes the file
+// for printing. It changes positions in the tree, so the tree should be
+// printed only with *lines.
+void SortImports(printer::LineTable* lines, ast::File* file);
+
+struct SourceOptions {
+  // Report every syntax error, not only the first of each line (gofmt -e).
+  bool all_errors = false;
+  // Accept a list of declarations or statements without a package clause,
+  // as gofmt does for its standard input.
+  bool fragment_ok = false;
+};
+
+// Source formats the text of one Go file as gofmt does. On a syntax error
+// it returns false and fills *errors (positions name filename).
+bool Source(std::string_view filename, std::string_view src, const SourceOptions& options,
+            std::string* out, scanner::ErrorList* errors);
+
+// FormatFile prints an edited tree in canonical formatting. When the
+// import declarations at the head include a parenthesised one, the printed
+// text is parsed again (comments kept) into fset, its imports are sorted
+// and it is printed once more; the first printing stands otherwise. Nodes
+// without positions are placed by their order in the tree. It fails only if
+// the printed text does not parse, with *error set to the syntax error.
+bool FormatFile(token::FileSet& fset, ast::File* file, std::string* out, std::string* error);
+
+}  // namespace gofront::format

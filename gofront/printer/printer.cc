@@ -1,0 +1,999 @@
+// The printer's engine: pending whitespace, source and output positions,
+// the interleaving of comments with tokens, and the output filter. The node
+// printers (nodes.cc) drive it with tokens, whitespace and positions.
+#include "gofront/printer/printer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gofront/doccomment/doccomment.h"
+#include "gofront/printer/printer_impl.h"
+#include "platform/tabwriter/tabwriter.h"
+#include "platform/unicode/unicode.h"
+
+namespace gofront::printer {
+
+namespace {
+
+constexpr char kEscape = platform::tabwriter::ElasticTabWriter::kEscape;
+
+// unicode.IsSpace.
+bool IsSpaceRune(char32_t r) {
+  switch (r) {
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+  }
+  return r >= 0x2000 && r <= 0x200A;
+}
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty()) {
+    unsigned char c = static_cast<unsigned char>(s.back());
+    if (c < 0x80) {
+      if (!IsSpaceRune(c)) break;
+      s.remove_suffix(1);
+      continue;
+    }
+    auto d = platform::unicode::DecodeLastRune(s);
+    if (d.size <= 1 || !IsSpaceRune(d.rune)) break;
+    s.remove_suffix(d.size);
+  }
+  return s;
+}
+
+bool MayCombine(Tok prev, char next) {
+  switch (prev) {
+    case Tok::INT:
+      return next == '.';
+    case Tok::ADD:
+      return next == '+';
+    case Tok::SUB:
+      return next == '-';
+    case Tok::QUO:
+      return next == '*';
+    case Tok::LSS:
+      return next == '-' || next == '<';
+    case Tok::AND:
+      return next == '&' || next == '^';
+    default:
+      return false;
+  }
+}
+
+size_t HashPtr(const void* p) {
+  auto v = reinterpret_cast<uintptr_t>(p);
+  v ^= v >> 17;
+  v *= 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(v ^ (v >> 29));
+}
+
+}  // namespace
+
+// ---- LineTable -------------------------------------------------------------
+
+LineTable::LineTable(const token::File* file) {
+  if (!file) return;
+  base_ = file->Base();
+  size_ = file->Size();
+  int n = file->LineCount();
+  starts_.resize(n > 0 ? n : 1, 0);
+  for (int i = 1; i <= n; ++i) starts_[i - 1] = file->LineStart(i) - base_;
+}
+
+int LineTable::Line(token::Pos p) const {
+  if (!Contains(p)) return 0;
+  int off = p - base_;
+  int n = static_cast<int>(starts_.size());
+  int h = hint_;
+  if (h < n && starts_[h] <= off) {
+    if (h + 1 == n || off < starts_[h + 1]) return h + 1;
+    if (h + 2 == n || (h + 2 < n && off < starts_[h + 2])) {
+      hint_ = h + 1;
+      return h + 2;
+    }
+  }
+  int i = static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), off) - starts_.begin()) - 1;
+  if (i < 0) i = 0;
+  hint_ = i;
+  return i + 1;
+}
+
+void LineTable::MergeLine(int line) {
+  if (line < 1 || line >= LineCount()) return;
+  starts_.erase(starts_.begin() + line);
+  hint_ = 0;
+}
+
+// ---- caches ----------------------------------------------------------------
+
+bool SizeCache::Find(const ast::Node* n, int* size) const {
+  if (slots_.empty()) return false;
+  size_t mask = slots_.size() - 1;
+  for (size_t i = HashPtr(n) & mask;; i = (i + 1) & mask) {
+    if (slots_[i].node == n) {
+      *size = slots_[i].size;
+      return true;
+    }
+    if (!slots_[i].node) return false;
+  }
+}
+
+void SizeCache::Put(const ast::Node* n, int size) {
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  size_t mask = slots_.size() - 1;
+  for (size_t i = HashPtr(n) & mask;; i = (i + 1) & mask) {
+    if (slots_[i].node == n) {
+      slots_[i].size = size;
+      return;
+    }
+    if (!slots_[i].node) {
+      slots_[i] = {n, size};
+      ++used_;
+      return;
+    }
+  }
+}
+
+void SizeCache::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{nullptr, 0});
+  used_ = 0;
+  for (const Slot& s : old)
+    if (s.node) Put(s.node, s.size);
+}
+
+bool BinaryCache::Find(const ast::BinaryExpr* n, BinaryFacts* f) const {
+  if (slots_.empty()) return false;
+  size_t mask = slots_.size() - 1;
+  for (size_t i = HashPtr(n) & mask;; i = (i + 1) & mask) {
+    if (slots_[i].node == n) {
+      *f = slots_[i].facts;
+      return true;
+    }
+    if (!slots_[i].node) return false;
+  }
+}
+
+void BinaryCache::Put(const ast::BinaryExpr* n, BinaryFacts f) {
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  size_t mask = slots_.size() - 1;
+  for (size_t i = HashPtr(n) & mask;; i = (i + 1) & mask) {
+    if (slots_[i].node == n) {
+      slots_[i].facts = f;
+      return;
+    }
+    if (!slots_[i].node) {
+      slots_[i] = {n, f};
+      ++used_;
+      return;
+    }
+  }
+}
+
+void BinaryCache::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{nullptr, {}});
+  used_ = 0;
+  for (const Slot& s : old)
+    if (s.node) Put(s.node, s.facts);
+}
+
+// ---- Printer: output -------------------------------------------------------
+
+Printer::Printer(Shared* shared, std::string* out, int base_indent, int limit)
+    : shared_(shared), out_(out), base_indent_(base_indent), limit_(limit) {}
+
+void Printer::WriteIndent() {
+  int n = base_indent_ + indent_;
+  if (n <= 0) return;
+  if (out_) {
+    out_->append(static_cast<size_t>(n), '\t');
+  } else {
+    pending_tab_ = true;
+  }
+  written_ += n;
+  pos_.offset += n;
+  pos_.column += n;
+  out_column_ += n;
+}
+
+void Printer::WriteByte(char ch, int n) {
+  if (end_alignment_) {
+    if (ch == '\t' || ch == '\v') {
+      ch = ' ';
+    } else if (ch == '\n' || ch == '\f') {
+      ch = '\f';
+      end_alignment_ = false;
+    }
+  }
+  if (out_column_ == 1) WriteIndent();
+  if (out_) {
+    out_->append(static_cast<size_t>(n), ch);
+  } else if (ch == ' ') {
+    pending_spaces_ += n;
+  } else if (ch == '\n' || ch == '\f') {
+    overflow_ = true;
+  } else {
+    pending_tab_ = true;
+  }
+  written_ += n;
+  pos_.offset += n;
+  if (ch == '\n' || ch == '\f') {
+    pos_.line += n;
+    out_line_ += n;
+    pos_.column = 1;
+    out_column_ = 1;
+    return;
+  }
+  pos_.column += n;
+  out_column_ += n;
+}
+
+void Printer::MeasureText(std::string_view s) {
+  if (overflow_) return;
+  if (pending_tab_) {
+    overflow_ = true;
+    return;
+  }
+  measured_ += pending_spaces_ + static_cast<int>(s.size());
+  pending_spaces_ = 0;
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) < ' ') {
+      overflow_ = true;
+      return;
+    }
+  }
+  if (measured_ > limit_) overflow_ = true;
+}
+
+int Printer::MeasuredSize() const { return overflow_ ? limit_ + 1 : measured_; }
+
+void Printer::WriteString(const SrcPos& pos, std::string_view s, bool is_lit) {
+  if (out_column_ == 1) WriteIndent();
+  if (pos.IsValid()) pos_ = pos;
+  if (out_) {
+    if (is_lit) out_->push_back(kEscape);
+    out_->append(s);
+    if (is_lit) out_->push_back(kEscape);
+    written_ += static_cast<int>(s.size()) + (is_lit ? 2 : 0);
+  } else {
+    MeasureText(s);
+    written_ += static_cast<int>(s.size());
+  }
+  int nlines = 0;
+  size_t li = 0;
+  if (is_lit) {
+    for (size_t i = 0; i < s.size(); ++i) {
+      char ch = s[i];
+      if (ch == '\n' || ch == '\f') {
+        ++nlines;
+        li = i;
+        end_alignment_ = true;
+      }
+    }
+  }
+  int len = static_cast<int>(s.size());
+  pos_.offset += len;
+  if (nlines > 0) {
+    pos_.line += nlines;
+    out_line_ += nlines;
+    int c = len - static_cast<int>(li);
+    pos_.column = c;
+    out_column_ = c;
+  } else {
+    pos_.column += len;
+    out_column_ += len;
+  }
+  last_ = pos_;
+}
+
+void Printer::WriteWhitespace(int n) {
+  for (int i = 0; i < n; ++i) {
+    WS ch = wsbuf_[i];
+    switch (ch) {
+      case kIgnore:
+        break;
+      case kIndent:
+        ++indent_;
+        break;
+      case kUnindent:
+        --indent_;
+        if (indent_ < 0) indent_ = 0;
+        break;
+      case kNewline:
+      case kFormfeed:
+        // A line break followed by a correcting unindent (labels) swaps
+        // with it, and becomes a formfeed so that a long label does not
+        // widen the columns of the lines before it.
+        if (i + 1 < n && wsbuf_[i + 1] == kUnindent) {
+          wsbuf_[i] = kUnindent;
+          wsbuf_[i + 1] = kFormfeed;
+          --i;
+          continue;
+        }
+        WriteByte(static_cast<char>(ch), 1);
+        break;
+      default:
+        WriteByte(static_cast<char>(ch), 1);
+        break;
+    }
+  }
+  int rest = nws_ - n;
+  if (rest > 0) std::memmove(wsbuf_, wsbuf_ + n, static_cast<size_t>(rest) * sizeof(WS));
+  nws_ = rest > 0 ? rest : 0;
+}
+
+// ---- Printer: items --------------------------------------------------------
+
+void Printer::UpdatePrevOpen() {
+  if (last_tok_ == Tok::LPAREN || last_tok_ == Tok::LBRACK) {
+    prev_open_ = last_tok_;
+  } else if (last_tok_ != Tok::ILLEGAL) {
+    prev_open_ = Tok::ILLEGAL;
+  }
+}
+
+void Printer::Ws(WS w) {
+  UpdatePrevOpen();
+  if (w == kIgnore) return;
+  if (nws_ == static_cast<int>(sizeof(wsbuf_) / sizeof(wsbuf_[0]))) WriteWhitespace(nws_);
+  wsbuf_[nws_++] = w;
+  if (w == kNewline || w == kFormfeed) implied_semi_ = false;
+  last_tok_ = Tok::ILLEGAL;
+}
+
+void Printer::Token(Tok t) {
+  UpdatePrevOpen();
+  std::string_view s = token::String(t);
+  if (MayCombine(last_tok_, s[0])) {
+    nws_ = 1;
+    wsbuf_[0] = kBlank;
+  }
+  bool semi = false;
+  switch (t) {
+    case Tok::BREAK:
+    case Tok::CONTINUE:
+    case Tok::FALLTHROUGH:
+    case Tok::RETURN:
+    case Tok::INC:
+    case Tok::DEC:
+    case Tok::RPAREN:
+    case Tok::RBRACK:
+    case Tok::RBRACE:
+      semi = true;
+      break;
+    default:
+      break;
+  }
+  last_tok_ = t;
+  Item(s, false, semi);
+}
+
+void Printer::Ident(const ast::Ident* id) {
+  UpdatePrevOpen();
+  last_tok_ = Tok::IDENT;
+  Item(id->name, false, true);
+}
+
+void Printer::Lit(Tok kind, std::string_view value) {
+  UpdatePrevOpen();
+  last_tok_ = kind;
+  Item(value, true, true);
+}
+
+void Printer::Text(std::string_view s) {
+  UpdatePrevOpen();
+  last_tok_ = Tok::STRING;
+  Item(s, true, true);
+}
+
+void Printer::Item(std::string_view data, bool is_lit, bool implied_semi) {
+  SrcPos next = pos_;
+  bool wrote_newline = false, dropped_ff = false;
+  Flush(next, last_tok_, &wrote_newline, &dropped_ff);
+  // Blank lines of the source between tokens survive where they cannot
+  // introduce a semicolon; Flush does not do this, as it would add blank
+  // lines at the end of the file.
+  if (!implied_semi_) {
+    int n = std::min(next.line - pos_.line, kMaxNewlines);
+    if (wrote_newline && n == kMaxNewlines) n = kMaxNewlines - 1;
+    if (n > 0) {
+      WriteByte(dropped_ff ? '\f' : '\n', n);
+      implied_semi = false;
+    }
+  }
+  if (line_ptr_) {
+    *line_ptr_ = out_line_;
+    line_ptr_ = nullptr;
+  }
+  WriteString(next, data, is_lit);
+  implied_semi_ = implied_semi;
+}
+
+// ---- Printer: positions ----------------------------------------------------
+
+SrcPos Printer::PosFor(Pos p) const {
+  const LineTable* lt = shared_->lines;
+  if (!lt || !lt->Contains(p)) return SrcPos{};
+  int line = lt->Line(p);
+  SrcPos r;
+  r.offset = lt->Offset(p);
+  r.line = line;
+  r.column = p - lt->LineStart(line) + 1;
+  r.has_file = true;
+  return r;
+}
+
+int Printer::LineFor(Pos p) {
+  if (p != cached_pos_) {
+    cached_pos_ = p;
+    const LineTable* lt = shared_->lines;
+    cached_line_ = lt ? lt->Line(p) : 0;
+  }
+  return cached_line_;
+}
+
+int Printer::Linebreak(int line, int min, WS ws, bool new_section) {
+  int n = std::min(line - pos_.line, kMaxNewlines);
+  if (n < min) n = min;
+  int nbreaks = 0;
+  if (n > 0) {
+    Ws(ws);
+    if (new_section) {
+      Ws(kFormfeed);
+      --n;
+      nbreaks = 2;
+    }
+    nbreaks += n;
+    for (; n > 0; --n) Ws(kNewline);
+  }
+  return nbreaks;
+}
+
+// ---- Printer: comments -----------------------------------------------------
+
+void Printer::SetComments(const ast::CommentGroup* const* groups, size_t n) {
+  comments_ = groups;
+  ncomments_ = n;
+  cindex_ = 0;
+  use_node_comments_ = n == 0;
+  NextComment();
+}
+
+void Printer::NextComment() {
+  while (cindex_ < ncomments_) {
+    const ast::CommentGroup* c = comments_[cindex_++];
+    if (c && !c->list.empty()) {
+      comment_ = c;
+      comment_offset_ = PosFor(c->list[0]->slash).offset;
+      comment_newline_ = CommentsHaveNewline(c);
+      return;
+    }
+  }
+  comment_offset_ = kInfinity;
+}
+
+bool Printer::CommentBefore(const SrcPos& next) const {
+  return comment_offset_ < next.offset && (!implied_semi_ || !comment_newline_);
+}
+
+int Printer::CommentSizeBefore(const SrcPos& next) {
+  size_t cindex = cindex_;
+  const ast::CommentGroup* comment = comment_;
+  int offset = comment_offset_;
+  bool newline = comment_newline_;
+  int size = 0;
+  while (CommentBefore(next)) {
+    for (const ast::Comment* c : comment_->list) size += static_cast<int>(c->text.size());
+    NextComment();
+  }
+  cindex_ = cindex;
+  comment_ = comment;
+  comment_offset_ = offset;
+  comment_newline_ = newline;
+  return size;
+}
+
+bool Printer::CommentsHaveNewline(const ast::CommentGroup* g) {
+  int line = LineFor(g->list[0]->slash);
+  for (size_t i = 0; i < g->list.size(); ++i) {
+    const ast::Comment* c = g->list[i];
+    if (i > 0 && LineFor(c->slash) != line) return true;
+    std::string_view t = c->text;
+    if (t.size() >= 2 && (t[1] == '/' || t.find('\n') != std::string_view::npos)) return true;
+  }
+  return false;
+}
+
+void Printer::Flush(const SrcPos& next, Tok tok, bool* wrote_newline, bool* dropped_ff) {
+  if (CommentBefore(next)) {
+    IntersperseComments(next, tok, wrote_newline, dropped_ff);
+  } else {
+    WriteWhitespace(nws_);
+  }
+}
+
+void Printer::IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newline,
+                                  bool* dropped_ff) {
+  CommentRef last{0, {}};
+  bool has_last = false;
+  std::vector<CommentRef> rewritten;
+  while (CommentBefore(next)) {
+    const ast::CommentGroup* g = comment_;
+    bool changed = false;
+    bool use_rewritten = false;
+    const ast::Comment* first = g->list[0];
+    const ast::Comment* lastc = g->list.back();
+    if (last_tok_ != Tok::IMPORT && PosFor(first->slash).column == 1 &&
+        PosFor(lastc->slash + static_cast<Pos>(lastc->text.size()) + 1) == next) {
+      // An unindented comment that ends right before the next token's
+      // line: a top-level doc comment, which gofmt rewrites.
+      changed = true;
+      std::vector<std::string_view> texts;
+      texts.reserve(g->list.size());
+      for (const ast::Comment* c : g->list) texts.push_back(c->text);
+      if (doccomment::Reformat(texts, &reformatted_)) {
+        use_rewritten = true;
+        rewritten.clear();
+        for (const std::string& t : reformatted_) rewritten.push_back({first->slash, t});
+        if (rewritten.empty()) {
+          WriteCommentPrefix(PosFor(first->slash), next, has_last ? &last : nullptr, tok);
+          pos_ = next;
+          last_ = next;
+          NextComment();
+          WriteCommentSuffix(false, wrote_newline, dropped_ff);
+          return;
+        }
+      }
+    }
+    if (use_rewritten) {
+      for (const CommentRef& c : rewritten) {
+        WriteCommentPrefix(PosFor(c.slash), next, has_last ? &last : nullptr, tok);
+        WriteComment(c);
+        last = c;
+        has_last = true;
+      }
+    } else {
+      for (const ast::Comment* c : g->list) {
+        CommentRef r{c->slash, c->text};
+        WriteCommentPrefix(PosFor(r.slash), next, has_last ? &last : nullptr, tok);
+        WriteComment(r);
+        last = r;
+        has_last = true;
+      }
+    }
+    if (changed) {
+      // Continue from where the original comment ended.
+      last = CommentRef{lastc->slash, lastc->text};
+      pos_ = PosFor(lastc->slash + static_cast<Pos>(lastc->text.size()));
+      last_ = pos_;
+    }
+    NextComment();
+  }
+
+  if (has_last) {
+    bool needs_linebreak = false;
+    if ((mode_ & kNoExtraBlank) == 0 && last.text.size() > 1 && last.text[1] == '*' &&
+        LineFor(last.slash) == next.line && tok != Tok::COMMA &&
+        (tok != Tok::RPAREN || prev_open_ == Tok::LPAREN) &&
+        (tok != Tok::RBRACK || prev_open_ == Tok::LBRACK)) {
+      bool contains_linebreak = false;
+      for (int i = 0; i < nws_; ++i)
+        if (wsbuf_[i] == kNewline || wsbuf_[i] == kFormfeed) contains_linebreak = true;
+      if (contains_linebreak && (mode_ & kNoExtraLinebreak) == 0 && level_ == 0) {
+        needs_linebreak = true;
+      } else {
+        WriteByte(' ', 1);
+      }
+    }
+    // A line comment needs a line break after it, and so does any
+    // comment before the end of the file or (usually) a closing brace.
+    if ((last.text.size() > 1 && last.text[1] == '/') || tok == Tok::END_OF_FILE ||
+        (tok == Tok::RBRACE && (mode_ & kNoExtraLinebreak) == 0)) {
+      needs_linebreak = true;
+    }
+    WriteCommentSuffix(needs_linebreak, wrote_newline, dropped_ff);
+  }
+}
+
+void Printer::WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const CommentRef* prev,
+                                 Tok tok) {
+  if (written_ == 0) return;  // nothing before the first comment
+  if (pos.IsValid() && !last_.has_file) {
+    WriteByte('\f', kMaxNewlines);
+    return;
+  }
+  bool prev_is_line = prev && prev->text.size() > 1 && prev->text[1] == '/';
+  if (pos.line == last_.line && !prev_is_line) {
+    // On the line of the last token: separate by at least a blank.
+    bool has_sep = false;
+    if (!prev) {
+      int j = 0;
+      for (int i = 0; i < nws_; ++i) {
+        WS ch = wsbuf_[i];
+        if (ch == kBlank) {
+          wsbuf_[i] = kIgnore;  // blanks before a comment are dropped
+          continue;
+        }
+        if (ch == kVtab) {
+          has_sep = true;  // tabs keep commented fields aligned
+          continue;
+        }
+        if (ch == kIndent) continue;
+        j = i;
+        break;
+      }
+      WriteWhitespace(j);
+    }
+    if (!has_sep) {
+      // A /*-comment followed by a token on its line gets a blank.
+      WriteByte(pos.line == next.line ? ' ' : '\t', 1);
+    }
+  } else {
+    // On a line of its own: at least one line break before it.
+    bool dropped_linebreak = false;
+    int j = 0;
+    for (int i = 0; i < nws_; ++i) {
+      WS ch = wsbuf_[i];
+      if (ch == kBlank || ch == kVtab) {
+        wsbuf_[i] = kIgnore;
+        continue;
+      }
+      if (ch == kIndent) continue;
+      if (ch == kUnindent) {
+        // All but the last unindent belong to the construct just ended;
+        // the last one applies when the comment is aligned with the next
+        // token, else it closes a block after the comment (comments before
+        // a case label belong to the next case).
+        if (i + 1 < nws_ && wsbuf_[i + 1] == kUnindent) continue;
+        if (tok != Tok::RBRACE && pos.column == next.column) continue;
+      }
+      if (ch == kNewline || ch == kFormfeed) {
+        wsbuf_[i] = kIgnore;
+        dropped_linebreak = prev == nullptr;
+      }
+      j = i;
+      break;
+    }
+    WriteWhitespace(j);
+
+    int n = 0;
+    if (pos.IsValid() && last_.IsValid()) {
+      n = pos.line - last_.line;
+      if (n < 0) n = 0;
+    }
+    // At top level, keep the blank line before a doc comment whose line
+    // break we dropped.
+    if (indent_ == 0 && dropped_linebreak) ++n;
+    if (n == 0 && prev_is_line) n = 1;
+    if (n > 0) WriteByte('\f', std::min(n, kMaxNewlines));
+  }
+}
+
+void Printer::WriteComment(const CommentRef& c) {
+  std::string_view text = c.text;
+  SrcPos pos = PosFor(c.slash);
+  int saved_indent = indent_;
+  if (text.substr(0, 7) == "//line " && (!pos.IsValid() || pos.column == 1)) {
+    // Indentation would make a line directive invalid.
+    indent_ = 0;
+  }
+  if (text.size() > 1 && text[1] == '/') {
+    if (out_) {
+      if (IsGoBuild(text)) {
+        go_build_.push_back(out_->size());
+      } else if (IsPlusBuild(text)) {
+        plus_build_.push_back(out_->size());
+      }
+    }
+    WriteString(pos, TrimRight(text), true);
+    indent_ = saved_indent;
+    return;
+  }
+  // A /*-comment is written line by line, so that the lines get the
+  // current indentation.
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  if (pos.IsValid() && pos.column == 1 && indent_ > 0) {
+    // The comment starts in column 1 but will be indented: indent its other
+    // lines as if it had been, so that the result is idempotent.
+    for (size_t i = 1; i < lines.size(); ++i) lines[i].insert(0, "   ");
+  }
+  StripCommonPrefix(&lines);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) {
+      WriteByte('\f', 1);
+      pos = pos_;
+    }
+    if (!lines[i].empty()) WriteString(pos, TrimRight(lines[i]), true);
+  }
+  indent_ = saved_indent;
+}
+
+void Printer::WriteCommentSuffix(bool needs_linebreak, bool* wrote_newline, bool* dropped_ff) {
+  for (int i = 0; i < nws_; ++i) {
+    switch (wsbuf_[i]) {
+      case kBlank:
+      case kVtab:
+        wsbuf_[i] = kIgnore;
+        break;
+      case kIndent:
+      case kUnindent:
+        break;
+      case kNewline:
+      case kFormfeed:
+        if (needs_linebreak) {
+          needs_linebreak = false;
+          *wrote_newline = true;
+        } else {
+          if (wsbuf_[i] == kFormfeed) *dropped_ff = true;
+          wsbuf_[i] = kIgnore;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  WriteWhitespace(nws_);
+  if (needs_linebreak) {
+    WriteByte('\n', 1);
+    *wrote_newline = true;
+  }
+}
+
+void Printer::SetComment(const ast::CommentGroup* g) {
+  if (!g || !use_node_comments_ || g->list.empty()) return;
+  if (comments_ && cindex_ < ncomments_) {
+    // Pending comments (should not happen): flush up to g.
+    bool a = false, b = false;
+    Flush(PosFor(g->list[0]->slash), Tok::ILLEGAL, &a, &b);
+  }
+  node_comment_ = g;
+  comments_ = &node_comment_;
+  ncomments_ = 1;
+  cindex_ = 0;
+  if (comment_offset_ == kInfinity) NextComment();
+}
+
+// ---- Printer: sizes --------------------------------------------------------
+
+int Printer::NodeSize(const ast::Node* n, int max_size) {
+  int size;
+  if (shared_->sizes.Find(n, &size)) return size;
+  size = max_size + 1;
+  shared_->sizes.Put(n, size);
+  Printer m(shared_, nullptr, 0, max_size);
+  m.Node(n);
+  int s = m.MeasuredSize();
+  if (s <= max_size) {
+    size = s;
+    shared_->sizes.Put(n, size);
+  }
+  return size;
+}
+
+int Printer::DistanceFrom(Pos start, int start_col) const {
+  if (start != 0 && pos_.IsValid() && PosFor(start).line == pos_.line) return out_column_ - start_col;
+  return kInfinity;
+}
+
+// ---- entry points ----------------------------------------------------------
+
+void Printer::Finish() {
+  implied_semi_ = false;
+  SrcPos end;
+  end.offset = kInfinity;
+  end.line = kInfinity;
+  bool a = false, b = false;
+  Flush(end, Tok::END_OF_FILE, &a, &b);
+}
+
+void Printer::FixGoBuildLines() {
+  if (out_ && (!go_build_.empty() || !plus_build_.empty())) FixBuildLines(out_, go_build_, plus_build_);
+}
+
+void Trim(std::string* s) {
+  std::string& d = *s;
+  size_t w = 0;
+  size_t space_begin = 0, space_end = 0;  // pending blanks, kept in place
+  enum { kInSpace, kInEscape, kInText } state = kInSpace;
+  size_t n = d.size();
+  // Whitespace is only ever moved left, so the filter works in place; the
+  // pending run is remembered by its source range.
+  for (size_t r = 0; r < n; ++r) {
+    char b = d[r];
+    if (b == '\v') b = '\t';
+    switch (state) {
+      case kInSpace:
+        if (b == '\t' || b == ' ') {
+          if (space_end == space_begin) space_begin = space_end = r;
+          // Runs are contiguous in the source while in this state.
+          space_end = r + 1;
+        } else if (b == '\n' || b == '\f') {
+          space_begin = space_end = 0;
+          d[w++] = '\n';
+        } else if (b == kEscape) {
+          for (size_t i = space_begin; i < space_end; ++i) d[w++] = d[i] == '\v' ? '\t' : d[i];
+          space_begin = space_end = 0;
+          state = kInEscape;
+        } else {
+          for (size_t i = space_begin; i < space_end; ++i) d[w++] = d[i] == '\v' ? '\t' : d[i];
+          space_begin = space_end = 0;
+          state = kInText;
+          d[w++] = d[r];
+        }
+        break;
+      case kInEscape:
+        if (b == kEscape) {
+          space_begin = space_end = 0;
+          state = kInSpace;
+        } else {
+          d[w++] = d[r];
+        }
+        break;
+      case kInText:
+        if (b == '\t' || b == ' ') {
+          space_begin = r;
+          space_end = r + 1;
+          state = kInSpace;
+        } else if (b == '\n' || b == '\f') {
+          space_begin = space_end = 0;
+          state = kInSpace;
+          d[w++] = '\n';
+        } else if (b == kEscape) {
+          state = kInEscape;
+        } else {
+          d[w++] = d[r];
+        }
+        break;
+    }
+  }
+  d.resize(w);
+}
+
+namespace {
+
+std::string Render(std::string& raw) {
+  std::string out;
+  out.reserve(raw.size() + raw.size() / 8);
+  platform::tabwriter::ElasticTabWriter tw(
+      &out, 0, 8, 1, ' ',
+      platform::tabwriter::ElasticTabWriter::kDiscardEmptyColumns |
+          platform::tabwriter::ElasticTabWriter::kTabIndent);
+  tw.Write(raw);
+  tw.Flush();
+  std::string().swap(raw);
+  Trim(&out);
+  return out;
+}
+
+const token::File* FileOfNode(const token::FileSet& fset, const ast::Node* n) {
+  Pos p = ast::Start(n);
+  if (p == 0) return nullptr;
+  return fset.FileOf(p);
+}
+
+}  // namespace
+
+void PrintFile(const token::FileSet& fset, const ast::File* file, std::string* out,
+               const Options& options) {
+  Shared shared;
+  LineTable own;
+  if (options.lines) {
+    shared.lines = options.lines;
+  } else {
+    const token::File* tf = file->package ? fset.FileOf(file->package) : nullptr;
+    if (!tf && file->file_start) tf = fset.FileOf(file->file_start);
+    own = LineTable(tf);
+    shared.lines = &own;
+  }
+  std::string raw;
+  Printer p(&shared, &raw, options.indent, 0);
+  p.SetComments(file->comments.begin(), file->comments.size());
+  p.File(file);
+  p.Finish();
+  p.FixGoBuildLines();
+  std::string text = Render(raw);
+  if (out->empty()) {
+    out->swap(text);
+  } else {
+    out->append(text);
+  }
+}
+
+std::string PrintFile(const token::FileSet& fset, const ast::File* file, const Options& options) {
+  std::string out;
+  PrintFile(fset, file, &out, options);
+  return out;
+}
+
+void PrintNode(const token::FileSet& fset, const ast::Node* node, std::string* out,
+               const Options& options) {
+  Shared shared;
+  LineTable own;
+  if (options.lines) {
+    shared.lines = options.lines;
+  } else {
+    own = LineTable(FileOfNode(fset, node));
+    shared.lines = &own;
+  }
+  std::string raw;
+  Printer p(&shared, &raw, options.indent, 0);
+  p.SetComments(nullptr, 0);
+  p.Node(node);
+  p.Finish();
+  out->append(Render(raw));
+}
+
+namespace {
+
+template <class T>
+void PrintList(const token::FileSet& fset, const std::vector<T*>& list,
+               const std::vector<ast::CommentGroup*>& comments, std::string* out,
+               const Options& options, bool stmts) {
+  if (list.empty()) return;
+  Shared shared;
+  LineTable own;
+  if (options.lines) {
+    shared.lines = options.lines;
+  } else {
+    own = LineTable(FileOfNode(fset, list.front()));
+    shared.lines = &own;
+  }
+  Pos beg = ast::Start(list.front());
+  Pos end = ast::End(list.back());
+  size_t i = 0;
+  while (i < comments.size() && ast::End(comments[i]) < beg) ++i;
+  size_t j = i;
+  while (j < comments.size() && ast::Start(comments[j]) < end) ++j;
+  std::string raw;
+  Printer p(&shared, &raw, options.indent, 0);
+  p.SetComments(comments.data() + i, j - i);
+  if (stmts) {
+    for (const T* s : list)
+      if (p.StartsWithLabel(reinterpret_cast<const ast::Stmt*>(s))) p.set_indent(1);
+    p.StmtList(reinterpret_cast<const ast::Stmt* const*>(list.data()), list.size(), 0, false);
+  } else {
+    p.DeclList(reinterpret_cast<const ast::Decl* const*>(list.data()), list.size());
+  }
+  p.Finish();
+  out->append(Render(raw));
+}
+
+}  // namespace
+
+void PrintDecls(const token::FileSet& fset, const std::vector<ast::Decl*>& decls,
+                const std::vector<ast::CommentGroup*>& comments, std::string* out,
+                const Options& options) {
+  PrintList(fset, decls, comments, out, options, false);
+}
+
+void PrintStmts(const token::FileSet& fset, const std::vector<ast::Stmt*>& stmts,
+                const std::vector<ast::CommentGroup*>& comments, std::string* out,
+                const Options& options) {
+  PrintList(fset, stmts, comments, out, options, true);
+}
+
+}  // namespace gofront::printer

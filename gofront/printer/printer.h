@@ -1,0 +1,76 @@
+// The canonical printer: writes a syntax tree with its comments in the
+// layout gofmt gives it (tab indentation, elastic-tabstop alignment with
+// blanks, gofmt's rules for line breaks, spacing and comment placement).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gofront/ast/ast.h"
+#include "gofront/token/position.h"
+
+namespace gofront::printer {
+
+// LineTable holds the line starts of one file of a FileSet. The printer
+// reads lines only through it, so that import sorting can merge lines (the
+// way gofmt drops the line of a removed duplicate import) without touching
+// the FileSet.
+class LineTable {
+ public:
+  LineTable() = default;
+  explicit LineTable(const token::File* file);
+
+  bool Contains(token::Pos p) const { return p >= base_ && p <= base_ + size_ && base_ > 0; }
+  // Line of p (from 1), ignoring line directives; 0 for a position that
+  // lies outside the file.
+  int Line(token::Pos p) const;
+  // Offset of p in the file; only meaningful when Contains(p).
+  int Offset(token::Pos p) const { return p - base_; }
+  int LineCount() const { return static_cast<int>(starts_.size()); }
+  // Position of the first byte of the given line (from 1).
+  token::Pos LineStart(int line) const { return base_ + starts_[line - 1]; }
+  // MergeLine joins line and the line after it into one, as Go's
+  // token.File.MergeLine does; line must be in [1, LineCount()).
+  void MergeLine(int line);
+
+ private:
+  int base_ = 0;
+  int size_ = -1;
+  std::vector<int> starts_;  // offsets of line starts, starts_[0] == 0
+  mutable int hint_ = 0;     // index of the line found last
+};
+
+struct Options {
+  // Indentation (in tabs) added to every line, for printing a fragment
+  // that sits inside an indented context.
+  int indent = 0;
+  // Lines of the file; when null they are read from the FileSet.
+  const LineTable* lines = nullptr;
+};
+
+// PrintFile appends file, with all its comments, to *out in gofmt's
+// layout. It also brings //go:build and // +build lines in line with each
+// other as gofmt does. It does not sort imports (see format::SortImports).
+// Deeply nested trees need a large stack (platform::stack).
+void PrintFile(const token::FileSet& fset, const ast::File* file, std::string* out,
+               const Options& options = {});
+std::string PrintFile(const token::FileSet& fset, const ast::File* file,
+                      const Options& options = {});
+
+// PrintNode appends a single expression, statement or declaration without
+// file comments (but with the doc and line comments that its nodes carry),
+// as gofmt lays it out at the given indentation.
+void PrintNode(const token::FileSet& fset, const ast::Node* node, std::string* out,
+               const Options& options = {});
+
+// PrintDecls and PrintStmts print a list of declarations or statements
+// with the file comments that fall within the list's range, the way gofmt
+// prints a fragment.
+void PrintDecls(const token::FileSet& fset, const std::vector<ast::Decl*>& decls,
+                const std::vector<ast::CommentGroup*>& comments, std::string* out,
+                const Options& options = {});
+void PrintStmts(const token::FileSet& fset, const std::vector<ast::Stmt*>& stmts,
+                const std::vector<ast::CommentGroup*>& comments, std::string* out,
+                const Options& options = {});
+
+}  // namespace gofront::printer

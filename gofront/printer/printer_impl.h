@@ -1,0 +1,281 @@
+// Internals of the printer shared by its source files: the Printer state
+// machine (pending whitespace, position tracking, comment interleaving) and
+// the node printers built on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gofront/ast/ast.h"
+#include "gofront/printer/printer.h"
+#include "gofront/token/token.h"
+
+namespace gofront::printer {
+
+using ast::Pos;
+using token::Tok;
+
+constexpr int kInfinity = 1 << 30;
+constexpr int kMaxNewlines = 2;
+
+// A position in source space. line 0 means invalid; has_file tells whether
+// the position came from the file (an estimate made by advancing over
+// printed text keeps it).
+struct SrcPos {
+  int offset = 0;
+  int line = 0;
+  int column = 0;
+  bool has_file = false;
+  bool IsValid() const { return line > 0; }
+  bool operator==(const SrcPos& o) const {
+    return offset == o.offset && line == o.line && column == o.column && has_file == o.has_file;
+  }
+};
+
+// Pending whitespace; the values are the bytes written for them.
+enum WS : char {
+  kIgnore = 0,
+  kBlank = ' ',
+  kVtab = '\v',
+  kNewline = '\n',
+  kFormfeed = '\f',
+  kIndent = '>',
+  kUnindent = '<',
+};
+
+// Printer modes toggled around constructs (composite literal braces).
+enum Mode : unsigned {
+  kNoExtraBlank = 1,
+  kNoExtraLinebreak = 2,
+};
+
+// Measured single-line sizes of nodes; a value above the limit means "does
+// not fit". Keyed by node address; open addressing, never shrinks.
+class SizeCache {
+ public:
+  bool Find(const ast::Node* n, int* size) const;
+  void Put(const ast::Node* n, int size);
+
+ private:
+  void Grow();
+  struct Slot {
+    const ast::Node* node;
+    int size;
+  };
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
+// Facts about a binary expression tree that decide operator spacing;
+// memoised because the printer asks for every operand chain again.
+struct BinaryFacts {
+  bool has4 = false;
+  bool has5 = false;
+  int max_problem = 0;
+};
+
+class BinaryCache {
+ public:
+  bool Find(const ast::BinaryExpr* n, BinaryFacts* f) const;
+  void Put(const ast::BinaryExpr* n, BinaryFacts f);
+
+ private:
+  void Grow();
+  struct Slot {
+    const ast::BinaryExpr* node;
+    BinaryFacts facts;
+  };
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
+// Shared between a printer and the measuring printers it starts.
+struct Shared {
+  const LineTable* lines = nullptr;
+  SizeCache sizes;
+  BinaryCache binary;
+};
+
+// One comment to write: the rewritten doc comments are not tree nodes.
+struct CommentRef {
+  Pos slash;
+  std::string_view text;
+};
+
+class Printer {
+ public:
+  // A printer that appends tabwriter input to *out; out null makes a
+  // measuring printer that only counts the bytes of a single line and
+  // stops once they exceed limit.
+  Printer(Shared* shared, std::string* out, int base_indent, int limit);
+
+  // Entry points.
+  void File(const ast::File* f);
+  void Node(const ast::Node* n);
+  void DeclList(const ast::Decl* const* decls, size_t n);
+  void StmtList(const ast::Stmt* const* stmts, size_t n, int nindent, bool next_is_rbrace);
+  void SetComments(const ast::CommentGroup* const* groups, size_t n);
+  void Finish();
+  void FixGoBuildLines();
+
+  // Result of a measuring printer: the size or a value above the limit.
+  int MeasuredSize() const;
+
+  bool StartsWithLabel(const ast::Stmt* s) const;
+  void set_indent(int i) { indent_ = i; }
+
+ private:
+  // ---- output ---------------------------------------------------------
+  void WriteIndent();
+  void WriteByte(char ch, int n);
+  void WriteString(const SrcPos& pos, std::string_view s, bool is_lit);
+  void WriteWhitespace(int n);
+  void MeasureText(std::string_view s);
+
+  // ---- printing items -------------------------------------------------
+  void UpdatePrevOpen();
+  void Ws(WS w);
+  void Ws2(WS a, WS b) {
+    Ws(a);
+    Ws(b);
+  }
+  void ToggleMode(unsigned m) {
+    UpdatePrevOpen();
+    mode_ ^= m;
+  }
+  void SetPos(Pos p) {
+    if (p != 0) pos_ = PosFor(p);
+  }
+  void Token(Tok t);
+  void Ident(const ast::Ident* id);
+  void Lit(Tok kind, std::string_view value);
+  void Text(std::string_view s);  // error placeholders for bad trees
+  void Item(std::string_view data, bool is_lit, bool implied_semi);
+
+  // ---- positions ------------------------------------------------------
+  SrcPos PosFor(Pos p) const;
+  int LineFor(Pos p);
+  int LinesFrom(int line) const { return out_line_ - line; }
+  void RecordLine(int* line) { line_ptr_ = line; }
+  int Linebreak(int line, int min, WS ws, bool new_section);
+
+  // ---- comments -------------------------------------------------------
+  void NextComment();
+  bool CommentBefore(const SrcPos& next) const;
+  int CommentSizeBefore(const SrcPos& next);
+  bool CommentsHaveNewline(const ast::CommentGroup* g);
+  void Flush(const SrcPos& next, Tok tok, bool* wrote_newline, bool* dropped_ff);
+  void IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newline, bool* dropped_ff);
+  void WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const CommentRef* prev, Tok tok);
+  void WriteComment(const CommentRef& c);
+  void WriteCommentSuffix(bool needs_linebreak, bool* wrote_newline, bool* dropped_ff);
+  void SetComment(const ast::CommentGroup* g);
+
+  // ---- sizes ----------------------------------------------------------
+  int NodeSize(const ast::Node* n, int max_size);
+  int BodySize(const ast::BlockStmt* b, int max_size);
+  int DistanceFrom(Pos start, int start_col) const;
+  bool IsOneLineFieldList(const ast::FieldList* fl);
+
+  // ---- nodes ----------------------------------------------------------
+  enum ListMode : unsigned { kCommaTerm = 1, kNoIndent = 2 };
+  enum ParamMode { kFuncParam, kFuncTParam, kTypeTParam };
+  template <class E>
+  void ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned mode, Pos next0,
+                bool incomplete);
+  void IdentList(const ast::List<ast::Ident*>& list, bool indent);
+  void Parameters(const ast::FieldList* fields, ParamMode mode);
+  void Signature(const ast::FuncType* sig);
+  void FieldList(const ast::FieldList* fields, bool is_struct, bool incomplete);
+  void BinaryExpr(const ast::BinaryExpr* x, int prec1, int cutoff, int depth);
+  BinaryFacts WalkBinary(const ast::BinaryExpr* e);
+  int Cutoff(const ast::BinaryExpr* e, int depth);
+  bool SelectorExpr(const ast::SelectorExpr* x, int depth, bool is_method);
+  bool PossibleSelectorExpr(const ast::Expr* x, int prec1, int depth);
+  void Expr1(const ast::Expr* x, int prec1, int depth);
+  void Expr0(const ast::Expr* x, int depth) { Expr1(x, token::kLowestPrec, depth); }
+  void Expr(const ast::Expr* x) { Expr1(x, token::kLowestPrec, 1); }
+  void Stmt(const ast::Stmt* s, bool next_is_rbrace);
+  void Block(const ast::BlockStmt* b, int nindent);
+  void ControlClause(bool is_for, const ast::Stmt* init, const ast::Expr* expr, const ast::Stmt* post);
+  bool IndentList(const ast::List<ast::Expr*>& list);
+  void FuncBody(int header_size, WS sep, const ast::BlockStmt* b);
+  void Decl(const ast::Decl* d);
+  void GenDecl(const ast::GenDecl* d);
+  void FuncDecl(const ast::FuncDecl* d);
+  void Spec(const ast::Spec* s, size_t n, bool do_indent);
+  void ValueSpec(const ast::ValueSpec* s, bool keep_type);
+  void ImportPath(const ast::BasicLit* lit);
+
+  bool Aborted() const { return overflow_; }
+
+  Shared* shared_;
+  std::string* out_;  // null when measuring
+  int base_indent_;
+  int limit_;
+
+  // Measuring state.
+  int measured_ = 0;
+  int written_ = 0;  // bytes written so far, whitespace included
+  int pending_spaces_ = 0;
+  bool pending_tab_ = false;
+  bool overflow_ = false;
+
+  int indent_ = 0;
+  int level_ = 0;
+  unsigned mode_ = 0;
+  bool end_alignment_ = false;
+  bool implied_semi_ = false;
+  Tok last_tok_ = Tok::ILLEGAL;
+  Tok prev_open_ = Tok::ILLEGAL;
+  WS wsbuf_[16];
+  int nws_ = 0;
+
+  SrcPos pos_{0, 1, 1, false};
+  int out_line_ = 1;
+  int out_column_ = 1;
+  SrcPos last_;
+  int* line_ptr_ = nullptr;
+
+  // Comments: the file's groups, or one node comment at a time.
+  const ast::CommentGroup* const* comments_ = nullptr;
+  size_t ncomments_ = 0;
+  size_t cindex_ = 0;
+  const ast::CommentGroup* comment_ = nullptr;
+  int comment_offset_ = kInfinity;
+  bool comment_newline_ = false;
+  bool use_node_comments_ = false;
+  const ast::CommentGroup* node_comment_ = nullptr;  // storage for SetComment
+
+  Pos cached_pos_ = -1;
+  int cached_line_ = 0;
+
+  std::vector<size_t> go_build_;
+  std::vector<size_t> plus_build_;
+
+  std::string scratch_;  // normalised literals and sanitised import paths
+  std::vector<std::string> reformatted_;  // rewritten doc comment lines
+};
+
+// Number literal in gofmt's normal form (lower-case prefixes and exponent
+// letters, integer imaginaries without leading zeros); returns lit itself
+// when nothing changes, else a view of *buf.
+std::string_view NormalizeNumber(Tok kind, std::string_view lit, std::string* buf);
+
+// Rewrites //go:build and // +build lines of tabwriter input as gofmt does;
+// go_build and plus_build are the offsets of those comments in *text.
+void FixBuildLines(std::string* text, const std::vector<size_t>& go_build,
+                   const std::vector<size_t>& plus_build);
+bool IsGoBuild(std::string_view line);
+bool IsPlusBuild(std::string_view line);
+
+// stripCommonPrefix of /*-style comment lines.
+void StripCommonPrefix(std::vector<std::string>* lines);
+
+// Output filter: strips trailing blanks and tabs, turns '\f' into '\n' and
+// drops the tabwriter escape bytes, in place.
+void Trim(std::string* s);
+
+}  // namespace gofront::printer
