@@ -21,7 +21,11 @@ struct Token {
   std::string_view lit;
 };
 
+// One mode's scan. It keeps the scanner, which owns the literals that it
+// copied without carriage returns, for the comparison of the two modes.
 struct Scan {
+  token::FileSet fset;
+  scanner::Scanner s;
   std::vector<Token> tokens;
   std::vector<std::string> errors;
   std::string violation;
@@ -115,13 +119,11 @@ bool IsGap(std::string_view src, size_t from, size_t to) {
   return true;
 }
 
-Scan ScanAll(std::string_view src, unsigned mode) {
-  Scan scan;
-  token::FileSet fset;
-  token::File* file = fset.AddFile("fuzz.go", static_cast<int>(src.size()));
-  if (!file) return scan;
+void ScanAll(std::string_view src, unsigned mode, Scan& scan) {
+  token::File* file = scan.fset.AddFile("fuzz.go", static_cast<int>(src.size()));
+  if (!file) return;
   int reported = 0;
-  scanner::Scanner s;
+  scanner::Scanner& s = scan.s;
   s.Init(
       file, src,
       [&](token::Position pos, std::string_view msg) {
@@ -145,7 +147,7 @@ Scan ScanAll(std::string_view src, unsigned mode) {
   for (;;) {
     if (scan.tokens.size() > limit) {
       scan.violation = "no end of file after " + std::to_string(limit) + " tokens";
-      return scan;
+      return;
     }
     token::Pos pos = 0;
     Token t{};
@@ -153,46 +155,47 @@ Scan ScanAll(std::string_view src, unsigned mode) {
     t.offset = pos - file->Base();
     if (t.offset < 0 || static_cast<size_t>(t.offset) > src.size()) {
       scan.violation = "position outside the file" + At(t);
-      return scan;
+      return;
     }
     scan.tokens.push_back(t);
     if (t.offset < next_free) {
       scan.violation = "token overlaps the one before" + At(t);
-      return scan;
+      return;
     }
     if ((mode & scanner::kScanComments) && !IsGap(src, static_cast<size_t>(next_free), static_cast<size_t>(t.offset))) {
       scan.violation = "source skipped before" + At(t);
-      return scan;
+      return;
     }
     const token::Position p = file->PositionFor(pos, false);
     if (p.line != line_of[static_cast<size_t>(t.offset)] || p.offset != t.offset) {
       scan.violation = "line table gives line " + std::to_string(p.line) + ", not " +
                        std::to_string(line_of[static_cast<size_t>(t.offset)]) + At(t);
-      return scan;
+      return;
     }
     (void)file->PositionOf(pos).String();  // line directives applied
     const int n = Length(src, t, &scan);
-    if (n < 0) return scan;
+    if (n < 0) return;
     const bool inserted_semi = t.tok == Tok::SEMICOLON && n == 0;
     if (inserted_semi && after_inserted_semi) {
       scan.violation = "two inserted semicolons in a row" + At(t);
-      return scan;
+      return;
     }
     after_inserted_semi = inserted_semi;
     next_free = t.offset + n;
     if (t.tok == Tok::END_OF_FILE) break;
   }
   if (s.ErrorCount() != reported) scan.violation = "error count differs from the errors reported";
-  return scan;
 }
 
 }  // namespace
 
 std::string FuzzScanner(const uint8_t* data, size_t size) {
   const std::string_view src(reinterpret_cast<const char*>(data), size);
-  const Scan plain = ScanAll(src, 0);
+  Scan plain;
+  ScanAll(src, 0, plain);
   if (!plain.violation.empty()) return "without comments: " + plain.violation;
-  const Scan with = ScanAll(src, scanner::kScanComments);
+  Scan with;
+  ScanAll(src, scanner::kScanComments, with);
   if (!with.violation.empty()) return "with comments: " + with.violation;
   if (plain.errors != with.errors) return "the two modes report different errors";
   size_t i = 0;
