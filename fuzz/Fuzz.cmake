@@ -11,7 +11,7 @@ set(quorlet_fuzz_libs_scanner gofront_scanner gofront_token)
 set(quorlet_fuzz_libs_parser gofront_parser gofront_ast gofront_scanner platform_stack)
 set(quorlet_fuzz_libs_flag platform_flag)
 set(quorlet_fuzz_libs_format gofront_format gofront_printer gofront_parser platform_stack)
-set(quorlet_fuzz_libs_imports quorlet_writer gofront_imports gofront_format gofront_printer gofront_parser platform_stack)
+set(quorlet_fuzz_libs_imports quorlet_writer gofront_imports gofront_parser platform_stack platform_text)
 
 set(quorlet_fuzz_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
