@@ -237,6 +237,7 @@ class Parser {
   Expr* ParseValue();
   Expr* ParseElement();
   Expr* ParseLiteralValue(Expr* type);
+  Expr* Unparen(Expr* x);
   Expr* CheckExpr(Expr* x);
   Expr* CheckExprOrType(Expr* x);
   Expr* ParsePrimaryExpr(Expr* x);
@@ -294,6 +295,8 @@ class Parser {
   int literal_nest_ = 0;
   bool bailed_ = false;
 
+  Expr* paren_outer_ = nullptr;  // see Unparen
+  Expr* paren_inner_ = nullptr;
   ast::CommentGroup* lead_comment_ = nullptr;
   ast::CommentGroup* line_comment_ = nullptr;
 
@@ -1227,6 +1230,8 @@ Expr* Parser::ParseOperand() {
       p->x = ParseRhsOrType();  // types may be parenthesized: (some type)
       --expr_lev_;
       p->rparen = Expect(Tok::RPAREN);
+      paren_inner_ = Unparen(p->x);
+      paren_outer_ = p;
       return p;
     }
     case Tok::FUNC:
@@ -1405,7 +1410,11 @@ Expr* Parser::ParseLiteralValue(Expr* type) {
   return c;
 }
 
-Expr* Unparen(Expr* x) {
+// Unparen strips parentheses. The innermost operand of the latest
+// parenthesized expression is remembered, so that each level of
+// ((((x)))) costs one step rather than a walk down to x.
+Expr* Parser::Unparen(Expr* x) {
+  if (x == paren_outer_) return paren_inner_;
   while (auto* p = As<ast::ParenExpr>(x)) x = p->x;
   return x;
 }
