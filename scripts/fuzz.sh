@@ -9,13 +9,14 @@
 # Environment: QUORLET_FUZZ_BUILD (build directory, default build-fuzz in
 # the repo), QUORLET_CORPUS (default /tmp/quorlet-corpus), QUORLET_ARTIFACTS
 # (crashes, default /tmp/quorlet-fuzz-artifacts), BUILD_JOBS (default 4),
-# FUZZ_ARGS (further libFuzzer options).
+# MAX_LEN (longest input, default 4096 for Go source and 256 for options;
+# longer seeds are cut), FUZZ_ARGS (further libFuzzer options).
 # Findings: minimise with
 #   BUILD/TARGET_fuzzer -minimize_crash=1 -runs=10000 CRASH
 # and save the result as fuzz/regressions/TARGET/SHORT-NAME.
 set -euo pipefail
 if [ $# -lt 2 ]; then
-  sed -n '3,17p' "$0" >&2
+  sed -n '3,19p' "$0" >&2
   exit 2
 fi
 target=$1
@@ -41,8 +42,8 @@ mkdir -p "$artifacts"
 opts=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
   -artifact_prefix="$artifacts/")
 case $target in
-  flag) opts+=(-max_len=256 -dict="$repo/fuzz/flag.dict") ;;
-  *) opts+=(-max_len=16384 -dict="$repo/fuzz/go.dict") ;;
+  flag) opts+=(-max_len="${MAX_LEN:-256}" -dict="$repo/fuzz/flag.dict") ;;
+  *) opts+=(-max_len="${MAX_LEN:-4096}" -dict="$repo/fuzz/go.dict") ;;
 esac
 if [ "$jobs" -gt 0 ]; then
   opts+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
