@@ -122,6 +122,46 @@ TEST(GetStructNames, Failures) {
   }
 }
 
+// Hostile model files end in an error in Go's form, without a crash.
+TEST(GetStructNames, BadInput) {
+  std::string random(1 << 16, '\0');
+  uint32_t x = 12345;
+  for (char& c : random) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  struct Bad {
+    const char* name;
+    std::string src;
+    std::string want;  // the error text after "M/a.go:"; empty: any error
+  };
+  const Bad cases[] = {
+      {"random bytes", random, ""},
+      {"NUL byte", std::string("package p\nvar s = \"a\0b\"\n", 24), "2:11: illegal character NUL"},
+      {"invalid UTF-8", "package p\nvar s = \"\xff\"\n", "2:10: illegal UTF-8 encoding"},
+      {"unterminated 5 MB raw string", "package p\nvar s = `" + std::string(5'000'000, 'x'),
+       "2:9: raw string literal not terminated"},
+      {"10 MB line", [] {
+         std::string s = "package p\nvar x = []int{";
+         for (int i = 0; i < 3'400'000; ++i) s += "1, ";
+         return s + "\n";
+       }(),
+       "2:10200016: expected ';', found 'EOF' (and 1 more errors)"},
+      {"nesting beyond the limit",
+       "package p\nvar x = " + std::string(100'001, '(') + "1" + std::string(100'001, ')') + "\n",
+       "2:100009: exceeded max nesting depth"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string root = MakeModels({{"a.go", c.src}});
+    StructNames got = GetStructNames(root + "/models");
+    std::string prefix = root + "/models/a.go:";
+    EXPECT_EQ(got.error.substr(0, prefix.size()), prefix);
+    if (!c.want.empty()) {
+      EXPECT_EQ(got.error.substr(prefix.size()), c.want);
+    }
+    EXPECT_EQ(got.names, std::nullopt);
+    testsupport::RemoveAll(root);
+  }
+}
+
 TEST(GetStructNames, MissingOrNonDirectory) {
   std::string root = testsupport::MakeTempDir();
   EXPECT_EQ(GetStructNames(root + "/models").error, "open " + root + "/models: no such file or directory");
