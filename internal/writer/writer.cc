@@ -1,8 +1,9 @@
 // The service file update: create, parse, complete the tree (imports and
-// service struct), rewrite.
+// service struct), rewrite in canonical formatting.
 #include "internal/writer/writer.h"
 
 #include "gofront/ast/ast.h"
+#include "gofront/format/format.h"
 #include "gofront/imports/imports.h"
 #include "gofront/parser/parser.h"
 #include "gofront/token/position.h"
@@ -105,7 +106,22 @@ std::string ImplementService(const std::string& mainPkgPath, const std::string& 
   if (!err.empty()) platform::log::Fatal("Parsing error: " + mainPkgPath + ": " + err);
   if (std::string imports_err = MaintainImports(fset, serviceFile, arena); !imports_err.empty()) return imports_err;
   ImplementServiceStruct(modelName, serviceFile, arena, reimplement);
-  // The canonical rewrite comes with the printer.
+
+  std::string formatted, format_err;
+  if (!gofront::format::FormatFile(fset, serviceFile, &formatted, &format_err)) {
+    platform::log::Fatal("Error occurred to writing formatted code in `" + modelName + "` service file: " +
+                         format_err);
+  }
+  // The file is replaced as a whole, so that a failed write never leaves it
+  // cut short.
+  platform::fs::ReplaceResult written = platform::fs::ReplaceFile(filePath, formatted);
+  if (written.stage == platform::fs::ReplaceResult::kOpen) {
+    platform::log::Fatal("Error occured to open `" + modelName + "` service file: " + written.error);
+  }
+  if (written.stage == platform::fs::ReplaceResult::kWrite) {
+    platform::log::Fatal("Error occurred to writing formatted code in `" + modelName + "` service file: " +
+                         written.error);
+  }
   return {};
 }
 
