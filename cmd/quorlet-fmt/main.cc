@@ -71,9 +71,9 @@ void Process(const Settings& s, Task* t, const std::string* stdin_src) {
   opts.all_errors = s.all_errors;
   opts.fragment_ok = stdin_src != nullptr;
   std::string res;
-  gofront::scanner::ErrorList errors;
+  std::string errors;
   if (!gofront::format::Source(filename, src, opts, &res, &errors)) {
-    for (const auto& e : errors.errors()) t->err += e.String() + "\n";
+    t->err += errors;
     t->failed = true;
     return;
   }

@@ -42,7 +42,7 @@ enum class Wrap { kNone, kDecls, kStmts };
 }  // namespace
 
 bool Source(std::string_view filename, std::string_view src, const SourceOptions& options,
-            std::string* out, scanner::ErrorList* errors) {
+            std::string* out, std::string* errors) {
   token::FileSet fset;
   ast::Arena arena;
   unsigned mode = parser::kParseComments | (options.all_errors ? parser::kAllErrors : 0u);
@@ -70,7 +70,11 @@ bool Source(std::string_view filename, std::string_view src, const SourceOptions
     }
   }
   if (!errs.empty() || !file) {
-    if (errors) *errors = std::move(errs);
+    if (errors) {
+      // The positions refer to the FileSet, which dies here.
+      errors->clear();
+      for (const scanner::Error& e : errs.errors()) *errors += e.String() + "\n";
+    }
     return false;
   }
   if (wrap == Wrap::kNone) {

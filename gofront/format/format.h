@@ -31,9 +31,10 @@ struct SourceOptions {
 };
 
 // Source formats the text of one Go file as gofmt does. On a syntax error
-// it returns false and fills *errors (positions name filename).
+// it returns false with *errors set to the error list as gofmt prints it:
+// one "filename:line:column: message" line per error.
 bool Source(std::string_view filename, std::string_view src, const SourceOptions& options,
-            std::string* out, scanner::ErrorList* errors);
+            std::string* out, std::string* errors);
 
 // FormatFile prints an edited tree in canonical formatting. When the
 // import declarations at the head include a parenthesised one, the printed

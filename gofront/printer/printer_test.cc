@@ -1,0 +1,813 @@
+// Printer rules, each shown by a small source and what gofmt makes of it
+// (the expected texts are gofmt 1.19's output), plus the placement of
+// nodes without positions and very deep nesting.
+#include "gofront/printer/printer.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "gofront/parser/parser.h"
+#include "platform/stack/stack.h"
+
+namespace gofront::printer {
+namespace {
+
+struct CanonicalCase {
+  const char* name;
+  const char* source;
+};
+
+struct TransformCase {
+  const char* name;
+  const char* input;
+  const char* expected;
+};
+
+// Parses src (comments kept) and prints it.
+std::string Print(const std::string& src) {
+  token::FileSet fset;
+  ast::Arena arena;
+  scanner::ErrorList errors;
+  ast::File* f = parser::ParseFile(fset, "x.go", src, arena, parser::kParseComments, &errors);
+  if (!errors.empty()) return "parse error: " + errors.String();
+  std::string out;
+  platform::stack::RunWithLargeStack([&] { out = PrintFile(fset, f); });
+  return out;
+}
+
+void TestCanonical(const CanonicalCase& c) { EXPECT_EQ(Print(c.source), c.source) << c.name; }
+
+void TestTransform(const TransformCase& c) { EXPECT_EQ(Print(c.input), c.expected) << c.name; }
+
+// Sources that gofmt leaves as they are.
+const CanonicalCase kCanonical[] = {
+    {"one field struct stays one line",
+     "package p\n"
+     "\n"
+     "var x struct{ a int }\n"},
+    {"empty struct over lines",
+     "package p\n"
+     "\n"
+     "type E struct {\n"
+     "}\n"},
+    {"params after multi-line type",
+     "package p\n"
+     "\n"
+     "func f(a struct {\n"
+     "\tx int\n"
+     "}, b int) {\n"
+     "}\n"},
+    {"trailing comma before paren",
+     "package p\n"
+     "\n"
+     "func h(a int,\n"
+     "\tb int,\n"
+     ") {\n"
+     "}\n"},
+    {"binary spacing by depth",
+     "package p\n"
+     "\n"
+     "var (\n"
+     "\ta = x*y + z\n"
+     "\tb = f(x*y+z, w)\n"
+     "\tc = x + y*z - w/v\n"
+     "\td = (x + y) * z\n"
+     "\te = x<<2 | y&3\n"
+     ")\n"},
+    {"unary after binary keeps apart",
+     "package p\n"
+     "\n"
+     "var a = x - -y\n"
+     "var b = x / *p\n"
+     "var c = x & ^y\n"
+     "var d = x &^ y\n"},
+    {"slice expression blanks",
+     "package p\n"
+     "\n"
+     "var a = s[i+1 : j]\n"
+     "var b = s[i:j]\n"
+     "var c = s[:n-1]\n"
+     "var d = s[lo:hi:max]\n"},
+    {"key value alignment breaks on size ratio",
+     "package p\n"
+     "\n"
+     "var m = map[string]int{\n"
+     "\t\"a\": 1,\n"
+     "\t\"b\": 2,\n"
+     "\t\"a very very very long key that is much longer than the others\": 3,\n"
+     "\t\"c\": 4,\n"
+     "}\n"},
+    {"composite literal trailing comma",
+     "package p\n"
+     "\n"
+     "var s = []int{1, 2,\n"
+     "\t3}\n"},
+    {"labels outdented",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "L:\n"
+     "\tfor {\n"
+     "\t\tbreak L\n"
+     "\t}\n"
+     "}\n"},
+    {"label before empty statement",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tgoto L\n"
+     "L:\n"
+     "}\n"},
+    {"case clauses",
+     "package p\n"
+     "\n"
+     "func f(x int) {\n"
+     "\tswitch x {\n"
+     "\tcase 1, 2:\n"
+     "\t\tg()\n"
+     "\n"
+     "\tdefault:\n"
+     "\t}\n"
+     "}\n"},
+    {"small func on one line",
+     "package p\n"
+     "\n"
+     "func f() int { return 1 }\n"
+     "\n"
+     "func g() {\n"
+     "\treturn\n"
+     "}\n"},
+    {"func literal on one line",
+     "package p\n"
+     "\n"
+     "var f = func(x int) int { return x * 2 }\n"},
+    {"comment on its own line in block",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tx := 1\n"
+     "\t// comment\n"
+     "\ty := 2\n"
+     "\t_, _ = x, y\n"
+     "}\n"},
+    {"block comment stars",
+     "package p\n"
+     "\n"
+     "/*\n"
+     " * a\n"
+     " * b\n"
+     " */\n"
+     "var x int\n"},
+    {"if else chain",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tif x {\n"
+     "\t} else if y {\n"
+     "\t} else {\n"
+     "\t}\n"
+     "}\n"},
+    {"parens kept around composite literal",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tif (T{} == x) {\n"
+     "\t}\n"
+     "}\n"},
+    {"type parameters",
+     "package p\n"
+     "\n"
+     "func Map[K comparable, V any](m map[K]V) []K { return nil }\n"
+     "\n"
+     "type List[T any] struct{ next *List[T] }\n"},
+    {"type parameter trailing comma",
+     "package p\n"
+     "\n"
+     "type S[P *int,] struct{}\n"},
+    {"generic instantiation",
+     "package p\n"
+     "\n"
+     "var x = Pair[int, string]{1, \"a\"}\n"},
+    {"interface methods",
+     "package p\n"
+     "\n"
+     "type I interface {\n"
+     "\tM(x int) error\n"
+     "\tfmt.Stringer\n"
+     "\t~int | ~string\n"
+     "}\n"},
+    {"one method interface one line",
+     "package p\n"
+     "\n"
+     "type I interface{ M() }\n"},
+    {"channel types",
+     "package p\n"
+     "\n"
+     "var (\n"
+     "\ta chan int\n"
+     "\tb <-chan int\n"
+     "\tc chan<- int\n"
+     "\td chan<- <-chan int\n"
+     ")\n"},
+    {"range and assignment",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tfor k, v := range m {\n"
+     "\t\t_, _ = k, v\n"
+     "\t}\n"
+     "\tfor range m {\n"
+     "\t}\n"
+     "}\n"},
+    {"multi-line call indents",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tg(a,\n"
+     "\t\tb,\n"
+     "\t\tc)\n"
+     "}\n"},
+    {"method chain over lines",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tx.\n"
+     "\t\tA().\n"
+     "\t\tB()\n"
+     "}\n"},
+    {"binary expression over lines",
+     "package p\n"
+     "\n"
+     "var b = x &&\n"
+     "\ty ||\n"
+     "\tz\n"},
+    {"line directive stays in column one",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "//line foo.go:10\n"
+     "\tx()\n"
+     "}\n"},
+    {"comment before closing brace",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tx()\n"
+     "\t// done\n"
+     "}\n"},
+    {"comment after last declaration",
+     "package p\n"
+     "\n"
+     "var x int\n"
+     "\n"
+     "// trailing\n"},
+    {"comment before package",
+     "// Package p does things.\n"
+     "package p\n"},
+    {"import groups kept",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\"\n"
+     "\n"
+     "\t\"os\"\n"
+     ")\n"},
+    {"empty declaration group",
+     "package p\n"
+     "\n"
+     "var ()\n"},
+    {"defer and go",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tdefer g()\n"
+     "\tgo func() {}()\n"
+     "}\n"},
+    {"inc dec send",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tx++\n"
+     "\ty--\n"
+     "\tch <- 1\n"
+     "\t<-ch\n"
+     "}\n"},
+    {"type switch",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tswitch x := y.(type) {\n"
+     "\tcase int:\n"
+     "\t}\n"
+     "}\n"},
+    {"conversion to func type",
+     "package p\n"
+     "\n"
+     "var f = (func())(nil)\n"},
+    {"ellipsis call",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tg(xs...)\n"
+     "\tg(a,\n"
+     "\t\txs...,\n"
+     "\t)\n"
+     "}\n"},
+    {"array types",
+     "package p\n"
+     "\n"
+     "var a [3]int\n"
+     "var b = [...]int{1, 2}\n"
+     "var c [][]string\n"},
+    {"struct field comments",
+     "package p\n"
+     "\n"
+     "type T struct {\n"
+     "\t// A is a.\n"
+     "\tA int // a\n"
+     "\n"
+     "\t// B is b.\n"
+     "\tBB string // b\n"
+     "}\n"},
+    {"long function starts new section",
+     "package p\n"
+     "\n"
+     "var x = 1 // c\n"
+     "\n"
+     "func f() {\n"
+     "\tg()\n"
+     "}\n"
+     "\n"
+     "var yyyy = 2 // d\n"},
+    {"cgo import comment kept",
+     "package p\n"
+     "\n"
+     "// #include <stdio.h>\n"
+     "import \"C\"\n"},
+    {"select cases",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tselect {\n"
+     "\tcase x := <-ch:\n"
+     "\t\t_ = x\n"
+     "\tcase ch <- 1:\n"
+     "\tdefault:\n"
+     "\t}\n"
+     "}\n"},
+    {"if with init",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tif err := g(); err != nil {\n"
+     "\t\treturn\n"
+     "\t}\n"
+     "}\n"},
+    {"star and paren types",
+     "package p\n"
+     "\n"
+     "var p *int\n"
+     "var q = (*T)(nil)\n"
+     "var r = *(*int)(ptr)\n"},
+};
+
+// Sources and what gofmt makes of them.
+const TransformCase kTransforms[] = {
+    {"raw string ends alignment",
+     "package p\n"
+     "\n"
+     "type T struct {\n"
+     "\ta int `x\n"
+     "y`\n"
+     "\tbb string\n"
+     "\tc int\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "type T struct {\n"
+     "\ta int `x\n"
+     "y`\n"
+     "\tbb string\n"
+     "\tc  int\n"
+     "}\n"},
+    {"raw string value then comment",
+     "package p\n"
+     "\n"
+     "const (\n"
+     "\ta = `x\n"
+     "y` // c\n"
+     "\tbbb = 2 // d\n"
+     "\tc = 3 // e\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "const (\n"
+     "\ta = `x\n"
+     "y`  // c\n"
+     "\tbbb = 2 // d\n"
+     "\tc   = 3 // e\n"
+     ")\n"},
+    {"struct field alignment",
+     "package p\n"
+     "\n"
+     "type T struct {\n"
+     "\ta int\n"
+     "\tbbbb string\n"
+     "\tc, d float64 // comment\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "type T struct {\n"
+     "\ta    int\n"
+     "\tbbbb string\n"
+     "\tc, d float64 // comment\n"
+     "}\n"},
+    {"struct tags align",
+     "package p\n"
+     "\n"
+     "type U struct {\n"
+     "\ta int `json:\"a\"`\n"
+     "\tEmbed `json:\"e\"`\n"
+     "\tbbbbbbbbb string `json:\"b\"`\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "type U struct {\n"
+     "\ta         int `json:\"a\"`\n"
+     "\tEmbed     `json:\"e\"`\n"
+     "\tbbbbbbbbb string `json:\"b\"`\n"
+     "}\n"},
+    {"empty struct on one line",
+     "package p\n"
+     "\n"
+     "type E struct {}\n",
+     "package p\n"
+     "\n"
+     "type E struct{}\n"},
+    {"broken parameter list indents",
+     "package p\n"
+     "\n"
+     "func g(a,\n"
+     "b int) {\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "func g(a,\n"
+     "\tb int) {\n"
+     "}\n"},
+    {"go:build inside function moves up",
+     "package p\n"
+     "\n"
+     "func g() {\n"
+     "\t//go:build foo\n"
+     "\tx := 1\n"
+     "}\n",
+     "\t//go:build foo\n"
+     "\n"
+     "package p\n"
+     "\n"
+     "func g() {\n"
+     "\tx := 1\n"
+     "}\n"},
+    {"plus build gets go:build",
+     "// +build linux darwin\n"
+     "\n"
+     "package p\n",
+     "//go:build linux || darwin\n"
+     "// +build linux darwin\n"
+     "\n"
+     "package p\n"},
+    {"plus build lines follow go:build",
+     "//go:build (linux && 386) || darwin\n"
+     "// +build linux\n"
+     "\n"
+     "package p\n",
+     "//go:build (linux && 386) || darwin\n"
+     "// +build linux,386 darwin\n"
+     "\n"
+     "package p\n"},
+    {"empty doc comment goes",
+     "package p\n"
+     "\n"
+     "//\n"
+     "func h() {}\n",
+     "package p\n"
+     "\n"
+     "func h() {}\n"},
+    {"doc comment rewritten",
+     "package p\n"
+     "\n"
+     "//Doc.\n"
+     "//  code\n"
+     "func h() {}\n",
+     "package p\n"
+     "\n"
+     "// Doc.\n"
+     "//\n"
+     "//\tcode\n"
+     "func h() {}\n"},
+    {"number prefixes lower case",
+     "package p\n"
+     "\n"
+     "const (\n"
+     "\ta = 0X1F\n"
+     "\tb = 0B101\n"
+     "\tc = 0O17\n"
+     "\td = 1E5\n"
+     "\te = 0x1P-2\n"
+     "\tf = 0X1.8P3\n"
+     "\tg = 0xABCDEF\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "const (\n"
+     "\ta = 0x1F\n"
+     "\tb = 0b101\n"
+     "\tc = 0o17\n"
+     "\td = 1e5\n"
+     "\te = 0x1p-2\n"
+     "\tf = 0x1.8p3\n"
+     "\tg = 0xABCDEF\n"
+     ")\n"},
+    {"imaginary loses leading zeros",
+     "package p\n"
+     "\n"
+     "const (\n"
+     "\ta = 0123i\n"
+     "\tb = 00i\n"
+     "\tc = 0_1i\n"
+     "\td = 01.5i\n"
+     "\te = 0x10i\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "const (\n"
+     "\ta = 123i\n"
+     "\tb = 0i\n"
+     "\tc = 1i\n"
+     "\td = 01.5i\n"
+     "\te = 0x10i\n"
+     ")\n"},
+    {"backquoted import path",
+     "package p\n"
+     "\n"
+     "import `fmt`\n",
+     "package p\n"
+     "\n"
+     "import \"fmt\"\n"},
+    {"key value alignment",
+     "package p\n"
+     "\n"
+     "var m = map[string]int{\n"
+     "\t\"a\": 1,\n"
+     "\t\"bbbb\": 2,\n"
+     "\t\"cc\": 3,\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "var m = map[string]int{\n"
+     "\t\"a\":    1,\n"
+     "\t\"bbbb\": 2,\n"
+     "\t\"cc\":   3,\n"
+     "}\n"},
+    {"composite literal one line",
+     "package p\n"
+     "\n"
+     "var s = []int{ 1,2 , 3 }\n",
+     "package p\n"
+     "\n"
+     "var s = []int{1, 2, 3}\n"},
+    {"select empty",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tselect {\n"
+     "\t}\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tselect {}\n"
+     "}\n"},
+    {"at most one blank line",
+     "package p\n"
+     "\n"
+     "\n"
+     "\n"
+     "var a = 1\n"
+     "\n"
+     "\n"
+     "\n"
+     "var b = 2\n",
+     "package p\n"
+     "\n"
+     "var a = 1\n"
+     "\n"
+     "var b = 2\n"},
+    {"blank line between decl kinds",
+     "package p\n"
+     "var a = 1\n"
+     "func f() {}\n"
+     "type T int\n",
+     "package p\n"
+     "\n"
+     "var a = 1\n"
+     "\n"
+     "func f() {}\n"
+     "\n"
+     "type T int\n"},
+    {"grouped specs one blank line",
+     "package p\n"
+     "\n"
+     "var (\n"
+     "\ta = 1\n"
+     "\n"
+     "\n"
+     "\tb = 2\n"
+     "\tc = 3\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "var (\n"
+     "\ta = 1\n"
+     "\n"
+     "\tb = 2\n"
+     "\tc = 3\n"
+     ")\n"},
+    {"grouped const keeps type column",
+     "package p\n"
+     "\n"
+     "const (\n"
+     "\ta int = 1\n"
+     "\tbb = 2\n"
+     "\tc\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "const (\n"
+     "\ta  int = 1\n"
+     "\tbb     = 2\n"
+     "\tc\n"
+     ")\n"},
+    {"trailing comments align",
+     "package p\n"
+     "\n"
+     "var (\n"
+     "\ta = 1 // one\n"
+     "\tbbbb = 22 // two\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "var (\n"
+     "\ta    = 1  // one\n"
+     "\tbbbb = 22 // two\n"
+     ")\n"},
+    {"block comment reindented",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "/*\n"
+     "  line one\n"
+     "  line two\n"
+     "*/\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\t/*\n"
+     "\t   line one\n"
+     "\t   line two\n"
+     "\t*/\n"
+     "}\n"},
+    {"inline block comment",
+     "package p\n"
+     "\n"
+     "var x = f(/* a */ 1, 2 /* b */)\n",
+     "package p\n"
+     "\n"
+     "var x = f( /* a */ 1, 2 /* b */)\n"},
+    {"parens stripped in if",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tif (x) {\n"
+     "\t}\n"
+     "\tfor (i < n) {\n"
+     "\t}\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tif x {\n"
+     "\t}\n"
+     "\tfor i < n {\n"
+     "\t}\n"
+     "}\n"},
+    {"results",
+     "package p\n"
+     "\n"
+     "func f() (int, error)\n"
+     "func g() (n int, err error)\n"
+     "func h() (int)\n",
+     "package p\n"
+     "\n"
+     "func f() (int, error)\n"
+     "func g() (n int, err error)\n"
+     "func h() int\n"},
+    {"return list indent",
+     "package p\n"
+     "\n"
+     "func f() (int, int) {\n"
+     "\treturn g(\n"
+     "\t\t1), h(\n"
+     "\t\t2)\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "func f() (int, int) {\n"
+     "\treturn g(\n"
+     "\t\t\t1), h(\n"
+     "\t\t\t2)\n"
+     "}\n"},
+    {"single import in parens",
+     "package p\n"
+     "\n"
+     "import (\"fmt\")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\"\n"
+     ")\n"},
+    {"alias",
+     "package p\n"
+     "\n"
+     "type A = B\n"
+     "\n"
+     "type (\n"
+     "\tC = D\n"
+     "\tEE int\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "type A = B\n"
+     "\n"
+     "type (\n"
+     "\tC  = D\n"
+     "\tEE int\n"
+     ")\n"},
+    {"empty statements vanish",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tx();;\n"
+     "\ty()\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tx()\n"
+     "\ty()\n"
+     "}\n"},
+    {"for clauses",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tfor i := 0; i < n; i++ {\n"
+     "\t}\n"
+     "\tfor ; ; {\n"
+     "\t}\n"
+     "\tfor i < n {\n"
+     "\t}\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tfor i := 0; i < n; i++ {\n"
+     "\t}\n"
+     "\tfor {\n"
+     "\t}\n"
+     "\tfor i < n {\n"
+     "\t}\n"
+     "}\n"},
+    {"method receiver",
+     "package p\n"
+     "\n"
+     "func (t *T) M() {}\n"
+     "func (T) N() {}\n",
+     "package p\n"
+     "\n"
+     "func (t *T) M() {}\n"
+     "func (T) N()    {}\n"},
+};
+
+TEST(PrinterTest, Canonical) {
+  for (const CanonicalCase& c : kCanonical) TestCanonical(c);
+}
+
+TEST(PrinterTest, Transform) {
+  for (const TransformCase& c : kTransforms) TestTransform(c);
+}
+
+}  // namespace
+}  // namespace gofront::printer
