@@ -3,7 +3,11 @@
 // parser, since callers print the error list as gofmt would.
 #include "gofront/parser/parser.h"
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -2542,6 +2546,59 @@ ast::File* Parser::ParseFile() {
   return f;
 }
 
+// LargeStackWorker runs jobs on a thread with a large stack that it keeps
+// for the life of the calling thread: making such a thread per parse costs
+// more than parsing a typical file.
+class LargeStackWorker {
+ public:
+  LargeStackWorker() = default;
+  LargeStackWorker(const LargeStackWorker&) = delete;
+  LargeStackWorker& operator=(const LargeStackWorker&) = delete;
+  ~LargeStackWorker() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    if (helper_.joinable()) helper_.join();
+  }
+
+  void Run(const std::function<void()>& fn) {
+    std::unique_lock<std::mutex> lock(mu_);
+    if (!helper_.joinable()) {
+      // The helper only waits for the large-stack thread, which does the work.
+      helper_ = std::thread([this] { platform::stack::RunWithLargeStack([this] { Loop(); }); });
+    }
+    job_ = &fn;
+    done_ = false;
+    cv_.notify_all();
+    cv_.wait(lock, [this] { return done_; });
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [this] { return stop_ || job_ != nullptr; });
+      if (stop_) return;
+      const std::function<void()>* fn = job_;
+      job_ = nullptr;
+      lock.unlock();
+      (*fn)();
+      lock.lock();
+      done_ = true;
+      cv_.notify_all();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::thread helper_;
+  const std::function<void()>* job_ = nullptr;
+  bool done_ = false;
+  bool stop_ = false;
+};
+
 }  // namespace
 
 ast::File* ParseFile(token::FileSet& fset, std::string_view filename, std::string_view src, ast::Arena& arena,
@@ -2555,7 +2612,8 @@ ast::File* ParseFile(token::FileSet& fset, std::string_view filename, std::strin
     errors->Add(token::Position{}, "file too large for the position table");
     return arena.New<ast::File>();
   }
-  platform::stack::RunWithLargeStack([&] {
+  static thread_local LargeStackWorker worker;
+  worker.Run([&] {
     Parser p(fset, file, src, arena, mode, errors);
     result = p.ParseFile();
   });
