@@ -13,24 +13,13 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
-bool IsBlank(std::string_view line) {
-  for (char c : line) {
-    if (!IsSpace(c)) return false;
-  }
-  return true;
-}
+bool IsBlank(std::string_view line) { return TrimSpaceLeft(line).empty(); }
 
 bool IsIndented(std::string_view line) { return !line.empty() && IsSpace(line[0]); }
 
-std::string_view TrimLeft(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  return s;
-}
+std::string_view TrimLeft(std::string_view s) { return TrimSpaceLeft(s); }
 
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view TrimRight(std::string_view s) { return TrimSpaceRight(s); }
 
 std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
 
@@ -315,6 +304,10 @@ std::vector<std::string> CommentLines(std::string_view text) {
   for (std::string_view& line : lines) {
     if (!line.empty()) line.remove_prefix(prefix.size());
   }
+  while (!lines.empty() && IsBlank(lines.back())) lines.pop_back();
+  size_t leading = 0;
+  while (leading < lines.size() && IsBlank(lines[leading])) ++leading;
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(leading));
 
   std::vector<Span> spans = SpanSplitter(lines).Split();
   std::vector<Block> blocks;
@@ -339,10 +332,11 @@ std::vector<std::string> CommentLines(std::string_view text) {
         continue;
       }
       // The implicit heading: a lone line set off by blank lines, with text
-      // before it and unindented text after it.
-      bool set_off = s > 0 && IsBlank(lines[span.begin - 1]) && span.end < lines.size() &&
-                     IsBlank(lines[span.end]) && s + 1 < spans.size() &&
-                     !IsIndented(lines[spans[s + 1].begin]);
+      // before it and no indented line right after the blank one.
+      size_t at = span.begin;
+      bool set_off = at > 0 && IsBlank(lines[at - 1]) && at + 2 < lines.size() &&
+                     IsBlank(lines[at + 1]) &&
+                     (IsBlank(lines[at + 2]) || !IsIndented(lines[at + 2]));
       if (set_off && IsOldHeading(line)) {
         Block b;
         b.kind = Block::Kind::kHeading;

@@ -11,11 +11,6 @@
 namespace gofront::doccomment {
 namespace {
 
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool SameTexts(const std::vector<std::string_view>& a, const std::vector<std::string>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -92,7 +87,7 @@ bool Reformat(const std::vector<std::string_view>& comments, std::vector<std::st
   for (std::string_view c : comments) {
     std::string_view body = c.substr(2);
     if (IsDirective(body)) {
-      directives.push_back(TrimRight(c));
+      directives.push_back(internal::TrimSpaceRight(c));
       continue;
     }
     if (!body.empty() && body[0] == ' ') body.remove_prefix(1);

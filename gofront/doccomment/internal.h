@@ -37,4 +37,9 @@ bool IsOldHeading(std::string_view line);
 // IsUpper is Go's unicode.IsUpper: category Lu.
 bool IsUpper(char32_t r);
 
+// Unicode white space (Go's unicode.IsSpace) at either end of s, which is
+// what makes a line blank or gets trimmed; indentation is spaces and tabs.
+std::string_view TrimSpaceLeft(std::string_view s);
+std::string_view TrimSpaceRight(std::string_view s);
+
 }  // namespace gofront::doccomment::internal

@@ -249,8 +249,41 @@ std::string RewriteText(std::string_view s, std::vector<LinkDef>* defs) {
   return out;
 }
 
+namespace {
+
+bool IsSpaceRune(char32_t r) {
+  switch (r) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
+    case 0x205F: case 0x3000:
+      return true;
+    default:
+      return r >= 0x2000 && r <= 0x200A;
+  }
+}
+
+}  // namespace
+
+std::string_view TrimSpaceLeft(std::string_view s) {
+  while (!s.empty()) {
+    uc::Decoded d = uc::DecodeRune(s);
+    if (!IsSpaceRune(d.rune)) break;
+    s.remove_prefix(static_cast<size_t>(d.size));
+  }
+  return s;
+}
+
+std::string_view TrimSpaceRight(std::string_view s) {
+  while (!s.empty()) {
+    uc::Decoded d = uc::DecodeLastRune(s);
+    if (!IsSpaceRune(d.rune)) break;
+    s.remove_suffix(static_cast<size_t>(d.size));
+  }
+  return s;
+}
+
 bool IsOldHeading(std::string_view line) {
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  line = TrimSpaceRight(line);
   if (line.empty()) return false;
   uc::Decoded first = uc::DecodeRune(line);
   if (!IsUpper(first.rune)) return false;
