@@ -372,8 +372,8 @@ FieldList* fields = nullptr;
 bool incomplete = false;
 GOFRONT_END
 
-// FuncType: func_pos is 0 when the type belongs to a FuncDecl or an
-// interface method (no "func" keyword written).
+// FuncType: func_pos is the "func" keyword's position, also for the type
+// of a FuncDecl (as in Go's parser); it is 0 for an interface method.
 GOFRONT_NODE(FuncType, Expr)
 Pos func_pos = 0;
 FieldList* type_params = nullptr;  // may be null

@@ -103,10 +103,8 @@ struct Param {
 
 class Parser {
  public:
-  Parser(token::FileSet& fset, token::File* file, std::string_view src, Arena& arena, unsigned mode,
-         scanner::ErrorList* errors)
-      : fset_(fset), file_(file), a_(arena), mode_(mode), errors_(errors) {
-    (void)fset_;
+  Parser(token::File* file, std::string_view src, Arena& arena, unsigned mode, scanner::ErrorList* errors)
+      : file_(file), a_(arena), mode_(mode), errors_(errors) {
     unsigned smode = (mode & kParseComments) ? unsigned{scanner::kScanComments} : 0u;
     scanner_.Init(
         file, src, [this](token::Position pos, std::string_view msg) { errors_->Add(pos, std::string(msg)); },
@@ -280,7 +278,6 @@ class Parser {
   ast::FuncDecl* ParseFuncDecl();
   ast::Decl* ParseDecl(Sync sync);
 
-  token::FileSet& fset_;
   token::File* file_;
   Arena& a_;
   unsigned mode_;
@@ -2614,7 +2611,7 @@ ast::File* ParseFile(token::FileSet& fset, std::string_view filename, std::strin
   }
   static thread_local LargeStackWorker worker;
   worker.Run([&] {
-    Parser p(fset, file, src, arena, mode, errors);
+    Parser p(file, src, arena, mode, errors);
     result = p.ParseFile();
   });
   errors->Sort();
