@@ -205,7 +205,7 @@ void Printer::WriteIndent() {
     pending_tab_ = true;
   }
   written_ += n;
-  pos_.offset += n;
+  if (!frozen_) pos_.offset += n;
   pos_.column += n;
   out_column_ += n;
 }
@@ -230,9 +230,9 @@ void Printer::WriteByte(char ch, int n) {
     pending_tab_ = true;
   }
   written_ += n;
-  pos_.offset += n;
+  if (!frozen_) pos_.offset += n;
   if (ch == '\n' || ch == '\f') {
-    pos_.line += n;
+    if (!frozen_) pos_.line += n;
     out_line_ += n;
     pos_.column = 1;
     out_column_ = 1;
@@ -286,9 +286,9 @@ void Printer::WriteString(const SrcPos& pos, std::string_view s, bool is_lit) {
     }
   }
   int len = static_cast<int>(s.size());
-  pos_.offset += len;
+  if (!frozen_) pos_.offset += len;
   if (nlines > 0) {
-    pos_.line += nlines;
+    if (!frozen_) pos_.line += nlines;
     out_line_ += nlines;
     int c = len - static_cast<int>(li);
     pos_.column = c;
@@ -421,6 +421,7 @@ void Printer::Item(std::string_view data, bool is_lit, bool implied_semi) {
   }
   WriteString(next, data, is_lit);
   implied_semi_ = implied_semi;
+  if (!frozen_) after_frozen_ = false;
 }
 
 // ---- Printer: positions ----------------------------------------------------
@@ -519,7 +520,7 @@ bool Printer::CommentsHaveNewline(const ast::CommentGroup* g) {
 }
 
 void Printer::Flush(const SrcPos& next, Tok tok, bool* wrote_newline, bool* dropped_ff) {
-  if (CommentBefore(next)) {
+  if (!frozen_ && CommentBefore(next)) {
     IntersperseComments(next, tok, wrote_newline, dropped_ff);
   } else {
     WriteWhitespace(nws_);
@@ -617,7 +618,9 @@ void Printer::WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const Co
     return;
   }
   bool prev_is_line = prev && prev->text.size() > 1 && prev->text[1] == '/';
-  if (pos.line == last_.line && !prev_is_line) {
+  // After a declaration without positions the last line is not known:
+  // the comment starts a line.
+  if (pos.line == last_.line && !prev_is_line && !after_frozen_) {
     // On the line of the last token: separate by at least a blank.
     bool has_sep = false;
     if (!prev) {
@@ -645,6 +648,11 @@ void Printer::WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const Co
   } else {
     // On a line of its own: at least one line break before it.
     bool dropped_linebreak = false;
+    int pending_breaks = 0;
+    if (after_frozen_ && !prev) {
+      for (int i = 0; i < nws_; ++i)
+        if (wsbuf_[i] == kNewline || wsbuf_[i] == kFormfeed) ++pending_breaks;
+    }
     int j = 0;
     for (int i = 0; i < nws_; ++i) {
       WS ch = wsbuf_[i];
@@ -679,6 +687,7 @@ void Printer::WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const Co
     // break we dropped.
     if (indent_ == 0 && dropped_linebreak) ++n;
     if (n == 0 && prev_is_line) n = 1;
+    if (n < pending_breaks) n = pending_breaks;
     if (n > 0) WriteByte('\f', std::min(n, kMaxNewlines));
   }
 }

@@ -234,6 +234,13 @@ class Printer {
   int nws_ = 0;
 
   SrcPos pos_{0, 1, 1, false};
+  // Set while printing a declaration that has no position (one a program
+  // added): its text does not move the source position, so the comments
+  // around it stay with the declarations they were written next to.
+  bool frozen_ = false;
+  // Set after such a declaration until the next token: a comment printed
+  // then keeps the line breaks that separate declarations.
+  bool after_frozen_ = false;
   int out_line_ = 1;
   int out_column_ = 1;
   SrcPos last_;

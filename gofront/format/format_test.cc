@@ -1,0 +1,483 @@
+// gofmt's pipeline on small inputs (import sorting, fragments, errors; the
+// expected texts are gofmt 1.19's) and the formatter for edited trees,
+// including nodes without positions.
+#include "gofront/format/format.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "gofront/parser/parser.h"
+
+namespace gofront::format {
+namespace {
+
+struct Case {
+  const char* name;
+  const char* input;
+  const char* expected;  // output, or gofmt's error lines
+};
+
+const Case kSortCases[] = {
+    {"sorts a run",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"os\"\n"
+     "\t\"fmt\"\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\"\n"
+     "\t\"os\"\n"
+     ")\n"},
+    {"runs stay apart",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"os\"\n"
+     "\t\"fmt\"\n"
+     "\n"
+     "\t\"strings\"\n"
+     "\t\"bytes\"\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\"\n"
+     "\t\"os\"\n"
+     "\n"
+     "\t\"bytes\"\n"
+     "\t\"strings\"\n"
+     ")\n"},
+    {"comment line splits runs",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"os\"\n"
+     "\t// c\n"
+     "\t\"fmt\"\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"os\"\n"
+     "\t// c\n"
+     "\t\"fmt\"\n"
+     ")\n"},
+    {"duplicate dropped",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\"\n"
+     "\t\"fmt\"\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\"\n"
+     ")\n"},
+    {"duplicate with comment kept",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\" // a\n"
+     "\t\"fmt\" // b\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\" // a\n"
+     "\t\"fmt\" // b\n"
+     ")\n"},
+    {"duplicate without comment goes",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\"\n"
+     "\t\"fmt\" // b\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\" // b\n"
+     ")\n"},
+    {"names sort after path",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\tb \"x\"\n"
+     "\t\"x\"\n"
+     "\ta \"x\"\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"x\"\n"
+     "\ta \"x\"\n"
+     "\tb \"x\"\n"
+     ")\n"},
+    {"line comments move",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"os\" // os\n"
+     "\t\"fmt\" // fmt\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\" // fmt\n"
+     "\t\"os\"  // os\n"
+     ")\n"},
+    {"blank before paren after dedup",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"a\"\n"
+     "\t\"b\"\n"
+     "\t\"a\"\n"
+     "\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"a\"\n"
+     "\t\"b\"\n"
+     ")\n"},
+    {"unparenthesized not sorted",
+     "package p\n"
+     "\n"
+     "import \"os\"\n"
+     "import \"fmt\"\n",
+     "package p\n"
+     "\n"
+     "import \"os\"\n"
+     "import \"fmt\"\n"},
+    {"sort stops at other decls",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"os\"\n"
+     "\t\"fmt\"\n"
+     ")\n"
+     "\n"
+     "var x int\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\"\n"
+     "\t\"os\"\n"
+     ")\n"
+     "\n"
+     "var x int\n"},
+    {"dot and blank names",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t_ \"b\"\n"
+     "\t. \"a\"\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t. \"a\"\n"
+     "\t_ \"b\"\n"
+     ")\n"},
+    {"path with escapes",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"b\"\n"
+     "\t\"\\x61\"\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"a\"\n"
+     "\t\"b\"\n"
+     ")\n"},
+};
+
+const Case kFragmentCases[] = {
+    {"declaration list",
+     "var x = 1\n"
+     "func f() {  }\n",
+     "var x = 1\n"
+     "\n"
+     "func f() {}\n"},
+    {"statement list",
+     "x := 1\n"
+     "if x>0 {\n"
+     "y()\n"
+     "}\n",
+     "x := 1\n"
+     "if x > 0 {\n"
+     "\ty()\n"
+     "}\n"},
+    {"indented statements",
+     "\t\tx := 1\n"
+     "\t\tf( x )\n",
+     "\t\tx := 1\n"
+     "\t\tf(x)\n"},
+    {"leading and trailing space",
+     "\n"
+     "\n"
+     "  x:=1\n"
+     "\n"
+     "\n",
+     "\n"
+     "\n"
+     "\tx := 1\n"
+     "\n"
+     "\n"},
+    {"expression",
+     "a+b*c",
+     "a + b*c"},
+    {"only space",
+     "  \n"
+     "\t\n",
+     "  \n"
+     "\t\n"},
+    {"comment only",
+     "// hello\n",
+     "// hello\n"},
+};
+
+const Case kErrorCases[] = {
+    {"missing brace",
+     "package p\n"
+     "\n"
+     "func f() {\n",
+     "<standard input>:3:12: expected '}', found 'EOF'\n"},
+    {"bad token",
+     "package p\n"
+     "\n"
+     "var x = @\n",
+     "<standard input>:3:9: illegal character U+0040 '@'\n"},
+    {"many errors",
+     "package p\n"
+     "var a = )\n"
+     "var b = )\n"
+     "var c = )\n",
+     "<standard input>:2:9: expected operand, found ')'\n"
+     "<standard input>:3:1: expected ';', found 'var'\n"
+     "<standard input>:4:1: expected ';', found 'var'\n"},
+    {"fragment error",
+     "x := \n",
+     "<standard input>:4:1: expected operand, found '}'\n"},
+};
+
+std::string Gofmt(const std::string& src, bool* ok) {
+  SourceOptions opts;
+  opts.fragment_ok = true;
+  std::string out, errors;
+  *ok = Source("<standard input>", src, opts, &out, &errors);
+  return *ok ? out : errors;
+}
+
+TEST(FormatTest, SortImports) {
+  for (const Case& c : kSortCases) {
+    bool ok;
+    EXPECT_EQ(Gofmt(c.input, &ok), c.expected) << c.name;
+    EXPECT_TRUE(ok) << c.name;
+  }
+}
+
+TEST(FormatTest, Fragments) {
+  for (const Case& c : kFragmentCases) {
+    bool ok;
+    EXPECT_EQ(Gofmt(c.input, &ok), c.expected) << c.name;
+    EXPECT_TRUE(ok) << c.name;
+  }
+}
+
+TEST(FormatTest, SyntaxErrors) {
+  for (const Case& c : kErrorCases) {
+    bool ok;
+    EXPECT_EQ(Gofmt(c.input, &ok), c.expected) << c.name;
+    EXPECT_FALSE(ok) << c.name;
+  }
+}
+
+TEST(FormatTest, FragmentsOnlyWhenAllowed) {
+  std::string out, errors;
+  EXPECT_FALSE(Source("a.go", "var x = 1\n", SourceOptions{}, &out, &errors));
+  EXPECT_EQ(errors, "a.go:1:1: expected 'package', found 'var'\n");
+}
+
+TEST(FormatTest, AllErrors) {
+  std::string src = "package p\nvar a = ) ; var b = )\n";
+  std::string out, errors;
+  SourceOptions opts;
+  EXPECT_FALSE(Source("a.go", src, opts, &out, &errors));
+  EXPECT_EQ(errors, "a.go:2:9: expected operand, found ')'\n");
+  opts.all_errors = true;
+  EXPECT_FALSE(Source("a.go", src, opts, &out, &errors));
+  EXPECT_EQ(errors,
+            "a.go:2:9: expected operand, found ')'\n"
+            "a.go:2:13: expected ';', found 'var'\n"
+            "a.go:2:21: expected operand, found ')'\n"
+            "a.go:2:23: expected ';', found 'EOF'\n");
+}
+
+// ---- edited trees ----------------------------------------------------------
+
+struct Parsed {
+  token::FileSet fset;
+  ast::Arena arena;
+  std::string src;
+  ast::File* file = nullptr;
+};
+
+void Parse(Parsed* p, std::string src) {
+  p->src = std::move(src);
+  scanner::ErrorList errors;
+  p->file = parser::ParseFile(p->fset, "services/user.go", p->src, p->arena, parser::kParseComments,
+                              &errors);
+  ASSERT_TRUE(errors.empty()) << errors.String();
+}
+
+ast::ImportSpec* NewImport(ast::Arena& a, std::string_view quoted, token::Pos pos) {
+  auto* lit = a.New<ast::BasicLit>();
+  lit->value_pos = pos;
+  lit->lit_kind = token::Tok::STRING;
+  lit->value = a.CopyString(quoted);
+  auto* spec = a.New<ast::ImportSpec>();
+  spec->path = lit;
+  spec->end_pos = pos;
+  return spec;
+}
+
+// type NAME struct{} without any position.
+ast::GenDecl* NewEmptyStruct(ast::Arena& a, std::string_view name) {
+  auto* id = a.New<ast::Ident>();
+  id->name = a.CopyString(name);
+  auto* fields = a.New<ast::FieldList>();
+  auto* st = a.New<ast::StructType>();
+  st->fields = fields;
+  auto* spec = a.New<ast::TypeSpec>();
+  spec->name = id;
+  spec->type = st;
+  auto* d = a.New<ast::GenDecl>();
+  d->tok = token::Tok::TYPE;
+  d->specs.push_back(a, spec);
+  return d;
+}
+
+constexpr const char* kServiceFile =
+    "package services\n"
+    "\n"
+    "import (\n"
+    "\t\"app/internal/dal\"\n"
+    "\t\"app/internal/models\"\n"
+    "\t\"gorm.io/gen/field\"\n"
+    ")\n"
+    "\n"
+    "type UserService struct {\n"
+    "}\n";
+
+TEST(FormatFileTest, SeededServiceFile) {
+  Parsed p;
+  Parse(&p, "package services\n");
+  ast::Arena& a = p.arena;
+  token::Pos k = p.file->package;
+  // What the import editor and the struct insertion make of the seed: one
+  // import declaration at the package keyword, then a struct type with no
+  // positions at all.
+  auto* imports = a.New<ast::GenDecl>();
+  imports->tok = token::Tok::IMPORT;
+  imports->tok_pos = k;
+  imports->lparen = k;
+  for (const char* path : {"\"app/internal/dal\"", "\"app/internal/models\"", "\"gorm.io/gen/field\""}) {
+    ast::ImportSpec* s = NewImport(a, path, k);
+    imports->specs.push_back(a, s);
+    p.file->imports.push_back(a, s);
+  }
+  p.file->decls.push_back(a, imports);
+  p.file->decls.push_back(a, NewEmptyStruct(a, "UserService"));
+
+  std::string out, error;
+  ASSERT_TRUE(FormatFile(p.fset, p.file, &out, &error)) << error;
+  EXPECT_EQ(out, kServiceFile);
+
+  // A second run leaves the text as it is.
+  Parsed q;
+  Parse(&q, out);
+  std::string again;
+  ASSERT_TRUE(FormatFile(q.fset, q.file, &again, &error)) << error;
+  EXPECT_EQ(again, out);
+}
+
+TEST(FormatFileTest, DocCommentsStayWithTheirDeclarations) {
+  Parsed p;
+  Parse(&p, "package services // pkg\n\n// F does it.\nfunc F() {}\n\n// G too.\nfunc G() {}\n");
+  ast::Arena& a = p.arena;
+  // The editor puts the new declaration after the comment on the package
+  // line: its end plus 2.
+  token::Pos k = ast::End(p.file->comments[0]) + 2;
+  auto* imports = a.New<ast::GenDecl>();
+  imports->tok = token::Tok::IMPORT;
+  imports->tok_pos = k;
+  imports->lparen = k;
+  for (const char* path : {"\"app/internal/dal\"", "\"app/internal/models\""}) {
+    ast::ImportSpec* s = NewImport(a, path, k);
+    imports->specs.push_back(a, s);
+    p.file->imports.push_back(a, s);
+  }
+  p.file->decls.insert(a, 0, imports);
+  p.file->decls.insert(a, 1, NewEmptyStruct(a, "UserService"));
+  std::string out, error;
+  ASSERT_TRUE(FormatFile(p.fset, p.file, &out, &error)) << error;
+  EXPECT_EQ(out,
+            "package services // pkg\n\n"
+            "import (\n\t\"app/internal/dal\"\n\t\"app/internal/models\"\n)\n\n"
+            "type UserService struct {\n}\n\n"
+            "// F does it.\nfunc F() {}\n\n// G too.\nfunc G() {}\n");
+}
+
+TEST(FormatFileTest, StructAfterImportsAndBeforeFunctions) {
+  Parsed p;
+  Parse(&p,
+        "package services\n\n"
+        "import (\n\t\"fmt\"\n\t\"app/internal/dal\"\n)\n\n"
+        "// F does it.\n"
+        "func F() { fmt.Println(dal.X) }\n");
+  p.file->decls.insert(p.arena, 1, NewEmptyStruct(p.arena, "OrderService"));
+  std::string out, error;
+  ASSERT_TRUE(FormatFile(p.fset, p.file, &out, &error)) << error;
+  EXPECT_EQ(out,
+            "package services\n\n"
+            "import (\n\t\"app/internal/dal\"\n\t\"fmt\"\n)\n\n"
+            "type OrderService struct {\n}\n\n"
+            "// F does it.\n"
+            "func F() { fmt.Println(dal.X) }\n");
+}
+
+TEST(FormatFileTest, UnparenthesizedImportsPrintOnce) {
+  Parsed p;
+  Parse(&p, "package services\nimport \"os\"\nimport \"fmt\"\nvar x=1\n");
+  std::string out, error;
+  ASSERT_TRUE(FormatFile(p.fset, p.file, &out, &error)) << error;
+  EXPECT_EQ(out, "package services\n\nimport \"os\"\nimport \"fmt\"\n\nvar x = 1\n");
+}
+
+TEST(FormatFileTest, EmptyStructOnOneLineStays) {
+  Parsed p;
+  Parse(&p, "package services\n\ntype UserService struct{}\n");
+  std::string out, error;
+  ASSERT_TRUE(FormatFile(p.fset, p.file, &out, &error)) << error;
+  EXPECT_EQ(out, "package services\n\ntype UserService struct{}\n");
+}
+
+TEST(FormatFileTest, DuplicateImportsAfterEditing) {
+  Parsed p;
+  Parse(&p, "package services\n\nimport (\n\t\"fmt\"\n\t\"app/internal/dal\"\n\t\"app/internal/dal\"\n)\n");
+  std::string out, error;
+  ASSERT_TRUE(FormatFile(p.fset, p.file, &out, &error)) << error;
+  EXPECT_EQ(out, "package services\n\nimport (\n\t\"app/internal/dal\"\n\t\"fmt\"\n)\n");
+}
+
+}  // namespace
+}  // namespace gofront::format
