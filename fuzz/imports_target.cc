@@ -6,6 +6,7 @@
 
 #include "fuzz/targets.h"
 #include "gofront/ast/ast.h"
+#include "gofront/format/format.h"
 #include "gofront/parser/parser.h"
 #include "gofront/scanner/scanner.h"
 #include "gofront/token/position.h"
@@ -80,7 +81,12 @@ std::string Model(const ast::File* file) {
   return "User";
 }
 
-std::string Check(std::string_view src) {
+// Edit is one service update of src short of writing the file: parse,
+// add the imports and the struct, format. It returns the first broken
+// invariant; *out is the formatted text, left empty when src does not parse
+// or an import was declined, as it may be.
+std::string Edit(std::string_view src, std::string* out) {
+  out->clear();
   token::FileSet fset;
   ast::Arena arena;
   gofront::scanner::ErrorList errors;
@@ -100,9 +106,7 @@ std::string Check(std::string_view src) {
     }
     if (now.plain < 1) return "required import missing: " + std::string(path);
     if (was.unnamed == 0 && (now.plain != 1 || now.unnamed != 1)) return "required import added twice: " + std::string(path);
-    if (now.listed != now.unnamed) {
-      return "the file's import list misses an added import: " + std::string(path);
-    }
+    if (now.listed != now.unnamed) return "the file's import list misses an added import: " + std::string(path);
     if (!writer::importExists(fset, file, path)) return "importExists misses an import just added: " + std::string(path);
   }
   if (!err.empty()) return "MaintainImports failed for imports written plainly: " + err;
@@ -114,20 +118,40 @@ std::string Check(std::string_view src) {
   const std::string model = Model(file);
   const std::string service = model + "Service";
   const int had = CountStructs(file, service);
-  writer::ImplementServiceStruct(model, file, arena, false);
+  writer::ImplementServiceStruct(fset, model, file, arena, false);
   const int has = CountStructs(file, service);
   if (has != (had > 0 ? had : 1)) return "service struct count went from " + std::to_string(had) + " to " + std::to_string(has);
-  writer::ImplementServiceStruct(model, file, arena, true);
+  writer::ImplementServiceStruct(fset, model, file, arena, true);
   if (CountStructs(file, service) != has) return "service struct inserted again";
 
-  // The edited tree must still be walkable and measurable.
-  struct Touch {
-    static void Visit(ast::Node* n, void*) {
-      (void)(ast::Start(n) + ast::End(n));
-      ast::ForEachChild(n, Visit, nullptr);
+  std::string formatted, format_err;
+  if (!gofront::format::FormatFile(fset, file, &formatted, &format_err)) return "the edited file does not format: " + format_err;
+
+  token::FileSet fset2;
+  ast::Arena arena2;
+  gofront::scanner::ErrorList errors2;
+  ast::File* file2 = parser::ParseFile(fset2, "services/user.go", formatted, arena2, parser::kParseComments, &errors2);
+  if (!errors2.empty()) return "the formatted file does not parse: " + errors2.String() + "\n" + formatted;
+  i = 0;
+  for (std::string_view path : templates::ServiceImports) {
+    const Imports was = before[i++];
+    const Imports now = Count(file2, path);
+    if (now.plain < 1 || (was.unnamed <= 1 && now.unnamed != 1)) {
+      return "the formatted file imports " + std::string(path) + " " + std::to_string(now.unnamed) + " times:\n" + formatted;
     }
-  };
-  Touch::Visit(file, nullptr);
+  }
+  if (CountStructs(file2, service) != has) return "the formatted file lost the service struct:\n" + formatted;
+  *out = std::move(formatted);
+  return {};
+}
+
+std::string Check(std::string_view src) {
+  std::string once;
+  if (std::string v = Edit(src, &once); !v.empty() || once.empty()) return v;
+  // A second run finds nothing to add and leaves the file as it is.
+  std::string twice;
+  if (std::string v = Edit(once, &twice); !v.empty()) return "second run: " + v;
+  if (twice != once) return "a second run changes the file:\n" + once + "---\n" + twice;
   return {};
 }
 

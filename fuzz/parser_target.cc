@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/targets.h"
+#include "fuzz/walk.h"
 #include "gofront/ast/ast.h"
 #include "gofront/parser/parser.h"
 #include "gofront/scanner/scanner.h"
@@ -42,18 +43,6 @@ struct Seen {
   std::vector<Lexeme> literals;
   std::vector<const ast::CommentGroup*> groups;  // attached as doc or line comments
 };
-
-// Walk calls f for n and its descendants as ast::Inspect does (f(nullptr)
-// after a node's children); it stands in for Inspect, whose template does
-// not compile yet when the callback is an lvalue, as its own recursion
-// passes it.
-template <class F>
-void Walk(ast::Node* n, F& f) {
-  if (!n || !f(n)) return;
-  ast::ForEachChild(
-      n, [](ast::Node* c, void* ctx) { Walk(c, *static_cast<F*>(ctx)); }, &f);
-  f(static_cast<ast::Node*>(nullptr));
-}
 
 void Run(Parse* p, std::string_view src, unsigned mode) {
   p->base = p->fset.Base();

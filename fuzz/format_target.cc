@@ -1,0 +1,191 @@
+// The formatter's fuzz target. The formatted file must hold the same tree
+// as the input, up to what gofmt legitimately changes.
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "fuzz/targets.h"
+#include "fuzz/walk.h"
+#include "gofront/ast/ast.h"
+#include "gofront/format/format.h"
+#include "gofront/parser/parser.h"
+#include "gofront/scanner/scanner.h"
+#include "gofront/token/position.h"
+#include "gofront/token/token.h"
+#include "platform/stack/stack.h"
+
+namespace quorlet::fuzz {
+namespace {
+
+namespace ast = gofront::ast;
+namespace format = gofront::format;
+namespace parser = gofront::parser;
+namespace scanner = gofront::scanner;
+namespace token = gofront::token;
+using token::Tok;
+
+// Number literals keep their value but not the case of their prefixes and
+// exponents, and an imaginary literal written as decimal digits loses its
+// leading zeros (0_1_2i becomes 1_2i).
+std::string Canonical(const ast::BasicLit* lit) {
+  std::string s(lit->value);
+  if (lit->lit_kind == Tok::INT || lit->lit_kind == Tok::FLOAT || lit->lit_kind == Tok::IMAG) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (lit->lit_kind == Tok::IMAG && s.find_first_not_of("0123456789_") == s.size() - 1) {
+    const size_t zeros = std::min(s.find_first_not_of("0_"), s.size() - 2);
+    s.erase(0, zeros);
+  }
+  return s;
+}
+
+bool IsImportDecl(const ast::Node* n) {
+  const auto* gen = ast::As<ast::GenDecl>(n);
+  return gen && gen->tok == Tok::IMPORT;
+}
+
+// Shape lists the tree's nodes in order, with their names, literals and
+// operators and a "<" where each ends, leaving out what formatting may
+// change: comments, the import declarations (which it sorts and rids of
+// duplicates), empty field lists (it drops the "()" of an empty result
+// list) and parentheses (it makes one pair of several around a type).
+std::vector<std::string> Shape(ast::File* file) {
+  std::vector<std::string> out;
+  std::vector<bool> listed;  // per open node: whether it is in out
+  auto visit = [&](ast::Node* n) {
+    if (!n) {
+      if (listed.back()) out.push_back("<");
+      listed.pop_back();
+      return true;
+    }
+    if (n->kind == ast::Kind::CommentGroup || IsImportDecl(n)) return false;
+    const auto* l = ast::As<ast::FieldList>(n);
+    listed.push_back(n->kind != ast::Kind::ParenExpr && !(l && l->list.empty()));
+    if (!listed.back()) return true;
+    std::string s = std::to_string(static_cast<int>(n->kind));
+    Tok op = Tok::ILLEGAL;
+    if (const auto* id = ast::As<ast::Ident>(n)) s += " " + std::string(id->name);
+    if (const auto* lit = ast::As<ast::BasicLit>(n)) s += " " + Canonical(lit);
+    if (const auto* x = ast::As<ast::UnaryExpr>(n)) op = x->op;
+    if (const auto* x = ast::As<ast::BinaryExpr>(n)) op = x->op;
+    if (const auto* x = ast::As<ast::AssignStmt>(n)) op = x->tok;
+    if (const auto* x = ast::As<ast::IncDecStmt>(n)) op = x->tok;
+    if (const auto* x = ast::As<ast::BranchStmt>(n)) op = x->tok;
+    if (const auto* x = ast::As<ast::GenDecl>(n)) op = x->tok;
+    if (const auto* x = ast::As<ast::RangeStmt>(n)) op = x->tok;
+    if (const auto* x = ast::As<ast::ChanType>(n)) s += " dir " + std::to_string(x->dir);
+    if (op != Tok::ILLEGAL) s += " " + std::string(token::String(op));
+    out.push_back(std::move(s));
+    return true;
+  };
+  Walk(file, visit);
+  return out;
+}
+
+// The imports as "name path" (" path" without a name).
+std::set<std::string> ImportSet(const ast::File* file) {
+  std::set<std::string> out;
+  for (const ast::ImportSpec* spec : file->imports) {
+    out.insert((spec->name ? std::string(spec->name->name) : std::string()) + " " + std::string(spec->path->value));
+  }
+  return out;
+}
+
+std::string WithoutSpace(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (!std::isspace(static_cast<unsigned char>(c))) out.push_back(c);
+  }
+  return out;
+}
+
+// The texts (without white space, which formatting changes) of the
+// comments that are no doc comments; doc comments are rewritten.
+std::multiset<std::string> Comments(ast::File* file) {
+  std::unordered_set<const ast::CommentGroup*> docs;
+  auto visit = [&](ast::Node* n) {
+    if (!n) return true;
+    const ast::CommentGroup* doc = nullptr;
+    if (auto* f = ast::As<ast::File>(n)) doc = f->doc;
+    if (auto* d = ast::As<ast::GenDecl>(n)) doc = d->doc;
+    if (auto* d = ast::As<ast::FuncDecl>(n)) doc = d->doc;
+    if (auto* s = ast::As<ast::TypeSpec>(n)) doc = s->doc;
+    if (auto* s = ast::As<ast::ValueSpec>(n)) doc = s->doc;
+    if (auto* s = ast::As<ast::ImportSpec>(n)) doc = s->doc;
+    if (auto* f = ast::As<ast::Field>(n)) doc = f->doc;
+    if (doc) docs.insert(doc);
+    return true;
+  };
+  Walk(file, visit);
+  std::multiset<std::string> out;
+  for (const ast::CommentGroup* g : file->comments) {
+    if (docs.count(g)) continue;
+    for (const ast::Comment* c : g->list) {
+      if (c->text.starts_with("//go:build") || c->text.starts_with("// +build")) continue;  // rewritten in pairs
+      out.insert(WithoutSpace(c->text));
+    }
+  }
+  return out;
+}
+
+std::string Check(std::string_view src) {
+  token::FileSet fset;
+  ast::Arena arena;
+  scanner::ErrorList errors;
+  ast::File* file = parser::ParseFile(fset, "fuzz.go", src, arena, parser::kParseComments, &errors);
+
+  std::string out, err;
+  const bool ok = format::Source("fuzz.go", src, {}, &out, &err);
+  if (ok != errors.empty()) {
+    return ok ? "formatted a file that does not parse: " + errors.String() : "did not format a file that parses: " + err;
+  }
+  if (!ok) return {};
+
+  token::FileSet fset2;
+  ast::Arena arena2;
+  scanner::ErrorList errors2;
+  ast::File* file2 = parser::ParseFile(fset2, "fuzz.go", out, arena2, parser::kParseComments, &errors2);
+  if (!errors2.empty()) return "the output does not parse: " + errors2.String() + "\n" + out;
+
+  // gofmt itself is not always idempotent: a block that it keeps on one
+  // line in one pass may be broken in the next once the lines around it
+  // have moved (func g[_ interface{interface{e;g}}](){}). So the output has
+  // to settle by the second formatting.
+  std::string again, err2;
+  if (!format::Source("fuzz.go", out, {}, &again, &err2)) return "the output does not format: " + err2;
+  if (again != out) {
+    std::string third;
+    if (!format::Source("fuzz.go", again, {}, &third, &err2)) return "the second output does not format: " + err2;
+    if (third != again) return "formatting does not settle:\n" + again + "---\n" + third;
+  }
+
+  if (ImportSet(file) != ImportSet(file2)) return "the set of imports changed:\n" + out;
+  const std::vector<std::string> before = Shape(file);
+  const std::vector<std::string> after = Shape(file2);
+  const auto [b, a] = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
+  if (b != before.end() || a != after.end()) {
+    return "the tree changed: node " + (b != before.end() ? *b : std::string("end")) + " became " +
+           (a != after.end() ? *a : std::string("end")) + "\n" + out;
+  }
+
+  const std::multiset<std::string> kept = Comments(file2);
+  for (const std::string& c : Comments(file)) {
+    if (!kept.count(c)) return "comment lost: " + c;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string FuzzFormat(const uint8_t* data, size_t size) {
+  const std::string_view src(reinterpret_cast<const char*>(data), size);
+  std::string violation;
+  platform::stack::RunWithLargeStack([&] { violation = Check(src); });
+  return violation;
+}
+
+}  // namespace quorlet::fuzz
