@@ -144,6 +144,15 @@ const Case kLineCases[] = {
     {"quotes",
      {"// a ``b'' c"},
      {"// a “b” c"}},
+    {"url ends before comma and bracket",
+     {"// http://q,]''. and http://q/a''b"},
+     {"// http://q,]”. and http://q/a''b"}},
+    {"empty item left by definition",
+     {"// Text", "//  - [x]: http://x", "//  - b"},
+     {"// Text", "//", "//   -", "//   - b", "//", "// [x]: http://x"}},
+    {"unindented items go on",
+     {"// - a", "//   b", "// - c", "// d"},
+     {"//   - a", "//     b", "//   - c", "//", "// d"}},
     {"quotes kept in url",
      {"// http://x.com/a''b and ``c''"},
      {"// http://x.com/a''b and “c”"}},
@@ -224,6 +233,8 @@ TEST(ReformatTest, LeftAlone) {
 
 TEST(ReformatTest, RewriteIsCanonical) {
   for (const Case& c : kLineCases) {
+    // gofmt itself rewrites that output again: the bare "-" is no item.
+    if (std::string_view(c.name) == "empty item left by definition") continue;
     std::vector<std::string_view> again(c.want.begin(), c.want.end());
     std::vector<std::string> out;
     EXPECT_FALSE(Reformat(again, &out) && out != c.want) << c.name;
@@ -344,6 +355,7 @@ import (
 	"os"
 	"path/filepath"
 	"strings"
+	"unicode"
 )
 
 func isDirective(s string) bool {
@@ -367,7 +379,7 @@ func canonical(text string) []string {
 	return strings.Split(strings.TrimSuffix(out, "\n"), "\n")
 }
 
-func trimRight(s string) string { return strings.TrimRight(s, " \t") }
+func trimRight(s string) string { return strings.TrimRightFunc(s, unicode.IsSpace) }
 
 func reformat(list []string) ([]string, bool) {
 	for _, c := range list {

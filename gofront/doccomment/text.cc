@@ -26,7 +26,7 @@ bool IsAlnum(char c) {
 bool IsURLPunct(char c) { return std::string_view(".,:;?!").find(c) != std::string_view::npos; }
 
 bool IsHostChar(char c) {
-  return IsAlnum(c) || std::string_view("!#$%&'*+,-./:;=?@[]_~").find(c) != std::string_view::npos;
+  return IsAlnum(c) || std::string_view("-.:@[]_").find(c) != std::string_view::npos;
 }
 
 bool IsPathChar(char c) {
@@ -283,7 +283,7 @@ std::string_view TrimSpaceRight(std::string_view s) {
 }
 
 bool IsOldHeading(std::string_view line) {
-  line = TrimSpaceRight(line);
+  line = TrimSpaceLeft(TrimSpaceRight(line));
   if (line.empty()) return false;
   uc::Decoded first = uc::DecodeRune(line);
   if (!IsUpper(first.rune)) return false;
