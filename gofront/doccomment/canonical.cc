@@ -312,8 +312,7 @@ std::vector<std::string> CommentLines(std::string_view text) {
   std::vector<Span> spans = SpanSplitter(lines).Split();
   std::vector<Block> blocks;
   std::vector<LinkDef> defs;
-  for (size_t s = 0; s < spans.size(); ++s) {
-    const Span& span = spans[s];
+  for (const Span& span : spans) {
     if (span.kind == Span::Kind::kList) {
       blocks.push_back(MakeList(lines, span, &defs));
       continue;
