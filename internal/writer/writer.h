@@ -35,10 +35,10 @@ std::string MaintainImports(const gofront::token::FileSet& fileSet, gofront::ast
 // double-quoted path.
 bool importExists(const gofront::token::FileSet& fset, const gofront::ast::File* file, std::string_view importPath);
 
-// ImplementServiceStruct inserts `type <entityName>Service struct {}` (nodes
-// without positions) right after the last import declaration, unless file
-// already declares a struct type of that name at top level. An existing
-// declaration is never duplicated, with or without reimplement.
+// ImplementServiceStruct inserts `type <entityName>Service struct {}`, made
+// of nodes without positions, right after the last import declaration,
+// unless file already declares a struct type of that name at top level. An
+// existing declaration is never duplicated, with or without reimplement.
 void ImplementServiceStruct(std::string_view entityName, gofront::ast::File* file, gofront::ast::Arena& arena,
                             bool reimplement);
 
