@@ -118,10 +118,10 @@ std::string Edit(std::string_view src, std::string* out) {
   const std::string model = Model(file);
   const std::string service = model + "Service";
   const int had = CountStructs(file, service);
-  writer::ImplementServiceStruct(fset, model, file, arena, false);
+  writer::ImplementServiceStruct(model, file, arena, false);
   const int has = CountStructs(file, service);
   if (has != (had > 0 ? had : 1)) return "service struct count went from " + std::to_string(had) + " to " + std::to_string(has);
-  writer::ImplementServiceStruct(fset, model, file, arena, true);
+  writer::ImplementServiceStruct(model, file, arena, true);
   if (CountStructs(file, service) != has) return "service struct inserted again";
 
   std::string formatted, format_err;
