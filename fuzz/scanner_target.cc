@@ -57,10 +57,12 @@ int SourceLength(std::string_view src, int offset, std::string_view lit, bool* d
       return -1;
     }
   }
-  // The text of a //-comment, or of a /*-comment that the end of the file
-  // cuts off, leaves out the carriage returns that end it.
-  const bool closed = lit.size() >= 4 && lit.substr(0, 2) == "/*" && lit.substr(lit.size() - 2) == "*/";
-  if ((lit.substr(0, 2) == "//" || lit.substr(0, 2) == "/*") && !closed) {
+  // The text of a //-comment, or of a /*-comment or raw string that the
+  // end of the file cuts off, leaves out the carriage returns that end it.
+  const bool open = lit.substr(0, 2) == "//" ||
+                    (lit.substr(0, 2) == "/*" && !(lit.size() >= 4 && lit.ends_with("*/"))) ||
+                    (lit[0] == '`' && !(lit.size() >= 2 && lit.ends_with('`')));
+  if (open) {
     for (; i < src.size() && src[i] == '\r'; ++i) *dropped_cr = true;
   }
   return static_cast<int>(i) - offset;
