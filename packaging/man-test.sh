@@ -15,7 +15,7 @@ status=0
 page_options() {
   awk '
     function plain(s) {
-      gsub(/\\f[BIRP]/, "", s); gsub(/\\&/, "", s); gsub(/\\-/, "-", s)
+      gsub(/\\f[BIRP]/, "", s); gsub(/\\&/, "", s); gsub(/\\%/, "", s); gsub(/\\-/, "-", s)
       gsub(/\\\(dq/, "\"", s); gsub(/\\e/, "\\", s)
       return s
     }
