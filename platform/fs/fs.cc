@@ -366,6 +366,14 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view data) {
     target = resolved;
     free(resolved);
   }
+  // The file itself must be writable, as it would be for a rewrite in
+  // place: a read-only file is not replaced behind its owner's back.
+  int probe = open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (probe < 0) {
+    result = {ReplaceResult::kOpen, PathError("open", path, errno)};
+    return result;
+  }
+  close(probe);
   struct stat old;
   bool had_old = stat(target.c_str(), &old) == 0;
   size_t slash = target.rfind('/');

@@ -81,7 +81,8 @@ std::string WriteFile(const std::string& path, std::string_view data);
 // content or the complete new one: the data goes to a temporary file in the
 // same directory, which is flushed to disk, given the old file's permission
 // bits (and owner, where allowed) and renamed over it. A symbolic link is
-// followed: its target is replaced, the link stays. The result says which
+// followed: its target is replaced, the link stays. A file that may not be
+// opened for writing is not replaced. The result says which
 // step failed; error texts name path ("open PATH: ...", "write PATH: ...").
 struct ReplaceResult {
   enum Stage { kOk, kOpen, kWrite } stage = kOk;
