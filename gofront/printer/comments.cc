@@ -64,7 +64,7 @@ void StripCommonPrefix(std::vector<std::string>* plines) {
     line_of_stars = true;
   } else {
     const std::string& first = lines[0];
-    if (IsBlank(std::string_view(first).substr(2))) {
+    if (first.size() < 2 || IsBlank(std::string_view(first).substr(2))) {
       // Nothing after the /*: keep the text indented relative to it by
       // shortening the prefix by up to three blanks or a tab.
       size_t i = prefix.size();

@@ -402,7 +402,9 @@ void FixBuildLines(std::string* text, const std::vector<size_t>& go_build,
   for (size_t pos = 0;;) {
     bool blank = true;
     while (pos < out.size() && (out[pos] == ' ' || out[pos] == '\t')) ++pos;
-    if (pos + 3 < out.size() && out[pos] == kEscape && out[pos + 1] == '/' && out[pos + 2] == '/') {
+    // Comments are escaped only when they hold tabs.
+    if ((pos + 3 < out.size() && out[pos] == kEscape && out[pos + 1] == '/' && out[pos + 2] == '/') ||
+        (pos + 1 < out.size() && out[pos] == '/' && out[pos + 1] == '/')) {
       blank = false;
       while (pos < out.size() && !IsNL(out[pos])) ++pos;
     }

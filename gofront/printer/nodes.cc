@@ -394,7 +394,7 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
     prev_line = LineFor(ast::End(x));
   }
 
-  if ((mode & kCommaTerm) != 0 && next.IsValid() && pos_.line < next.line) {
+  if ((mode & kCommaTerm) != 0 && next.IsValid() && pos_line_ < next.line) {
     // A trailing comma when the closing token is on a later line.
     Token(Tok::COMMA);
     if (incomplete) {
@@ -654,6 +654,7 @@ void Printer::BinaryExpr(const ast::BinaryExpr* x, int prec1, int cutoff, int de
   int prec = Prec(x->op);
   if (prec < prec1) {
     // Only for trees not made by the parser, which adds ParenExprs.
+    SetPos(ast::Start(x));
     Token(Tok::LPAREN);
     Expr0(x, ReduceDepth(depth));
     Token(Tok::RPAREN);
@@ -663,7 +664,7 @@ void Printer::BinaryExpr(const ast::BinaryExpr* x, int prec1, int cutoff, int de
   WS ws = kIndent;
   Expr1(x->x, prec, depth + DiffPrec(x->x, prec));
   if (print_blank) Ws(kBlank);
-  int xline = pos_.line;  // before the operator, which may be on the next line
+  int xline = pos_line_;  // before the operator, which may be on the next line
   int yline = LineFor(ast::Start(x->y));
   SetPos(x->op_pos);
   Token(x->op);
@@ -682,7 +683,7 @@ bool Printer::SelectorExpr(const ast::SelectorExpr* x, int depth, bool is_method
   Expr1(x->x, token::kHighestPrec, depth);
   Token(Tok::PERIOD);
   int line = LineFor(ast::Start(x->sel));
-  if (pos_.IsValid() && pos_.line < line) {
+  if (pos_line_ > 0 && pos_line_ < line) {
     Ws(kIndent);
     Ws(kNewline);
     SetPos(ast::Start(x->sel));
@@ -731,7 +732,25 @@ void Printer::ImportPath(const ast::BasicLit* lit) {
 
 void Printer::Expr1(const ast::Expr* expr, int prec1, int depth) {
   if (overflow_) return;
-  SetPos(ast::Start(expr));
+  switch (expr->kind) {
+    // These start with their left operand, which sets the same position
+    // itself; finding it here would walk operand chains again and again.
+    case Kind::BinaryExpr:
+    case Kind::KeyValueExpr:
+    case Kind::SelectorExpr:
+    case Kind::TypeAssertExpr:
+    case Kind::IndexExpr:
+    case Kind::IndexListExpr:
+    case Kind::SliceExpr:
+    case Kind::CompositeLit:
+      break;
+    case Kind::CallExpr:
+      if (static_cast<const ast::CallExpr*>(expr)->fun->kind == Kind::FuncType) SetPos(ast::Start(expr));
+      break;
+    default:
+      SetPos(ast::Start(expr));
+      break;
+  }
   switch (expr->kind) {
     case Kind::BadExpr:
       Text("BadExpr");

@@ -54,6 +54,26 @@ std::string_view TrimRight(std::string_view s) {
   return s;
 }
 
+// Token spellings, and whether a line break after the token would end
+// the statement.
+struct Spelling {
+  std::string_view text;
+  bool implies_semi;
+};
+struct Spellings {
+  Spelling of[static_cast<int>(Tok::keyword_end) + 1];
+  Spellings() {
+    for (int i = 0; i <= static_cast<int>(Tok::keyword_end); ++i) {
+      Tok t = static_cast<Tok>(i);
+      bool semi = t == Tok::BREAK || t == Tok::CONTINUE || t == Tok::FALLTHROUGH ||
+                  t == Tok::RETURN || t == Tok::INC || t == Tok::DEC || t == Tok::RPAREN ||
+                  t == Tok::RBRACK || t == Tok::RBRACE;
+      of[i] = {token::String(t), semi};
+    }
+  }
+};
+const Spellings kSpellings;
+
 bool MayCombine(Tok prev, char next) {
   switch (prev) {
     case Tok::INT:
@@ -93,17 +113,13 @@ LineTable::LineTable(const token::File* file) {
   for (int i = 1; i <= n; ++i) starts_[i - 1] = file->LineStart(i) - base_;
 }
 
-int LineTable::Line(token::Pos p) const {
-  if (!Contains(p)) return 0;
+int LineTable::LineSlow(token::Pos p) const {
   int off = p - base_;
   int n = static_cast<int>(starts_.size());
   int h = hint_;
-  if (h < n && starts_[h] <= off) {
-    if (h + 1 == n || off < starts_[h + 1]) return h + 1;
-    if (h + 2 == n || (h + 2 < n && off < starts_[h + 2])) {
-      hint_ = h + 1;
-      return h + 2;
-    }
+  if (h + 1 < n && starts_[h + 1] <= off && (h + 2 == n || off < starts_[h + 2])) {
+    hint_ = h + 1;
+    return h + 2;
   }
   int i = static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), off) - starts_.begin()) - 1;
   if (i < 0) i = 0;
@@ -145,6 +161,17 @@ void SizeCache::Put(const ast::Node* n, int size) {
       return;
     }
   }
+}
+
+void SizeCache::Reserve(size_t n) {
+  size_t cap = 64;
+  while (cap < 2 * n) cap *= 2;
+  if (cap <= slots_.size()) return;
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(cap, Slot{nullptr, 0});
+  used_ = 0;
+  for (const Slot& s : old)
+    if (s.node) Put(s.node, s.size);
 }
 
 void SizeCache::Grow() {
@@ -194,19 +221,33 @@ void BinaryCache::Grow() {
 // ---- Printer: output -------------------------------------------------------
 
 Printer::Printer(Shared* shared, std::string* out, int base_indent, int limit)
-    : shared_(shared), out_(out), base_indent_(base_indent), limit_(limit) {}
+    : shared_(shared), out_(out), base_indent_(base_indent), limit_(limit) {
+  if (out_) {
+    used_ = out_->size();
+    if (out_->size() < out_->capacity()) out_->resize(out_->capacity());
+    if (out_->size() < used_ + 256) out_->resize(used_ + 256);
+    cap_ = out_->size();
+  }
+}
+
+void Printer::GrowOut(size_t n) {
+  size_t want = std::max(cap_ * 2, used_ + n + 256);
+  out_->resize(want);
+  cap_ = out_->size();
+}
 
 void Printer::WriteIndent() {
   int n = base_indent_ + indent_;
   if (n <= 0) return;
   if (out_) {
-    out_->append(static_cast<size_t>(n), '\t');
+    std::memset(Room(static_cast<size_t>(n)), '\t', static_cast<size_t>(n));
+    used_ += static_cast<size_t>(n);
   } else {
     pending_tab_ = true;
   }
   written_ += n;
-  if (!frozen_) pos_.offset += n;
-  pos_.column += n;
+  if (!frozen_) pos_offset_ += n;
+  pos_column_ += n;
   out_column_ += n;
 }
 
@@ -221,7 +262,8 @@ void Printer::WriteByte(char ch, int n) {
   }
   if (out_column_ == 1) WriteIndent();
   if (out_) {
-    out_->append(static_cast<size_t>(n), ch);
+    std::memset(Room(static_cast<size_t>(n)), ch, static_cast<size_t>(n));
+    used_ += static_cast<size_t>(n);
   } else if (ch == ' ') {
     pending_spaces_ += n;
   } else if (ch == '\n' || ch == '\f') {
@@ -230,15 +272,15 @@ void Printer::WriteByte(char ch, int n) {
     pending_tab_ = true;
   }
   written_ += n;
-  if (!frozen_) pos_.offset += n;
+  if (!frozen_) pos_offset_ += n;
   if (ch == '\n' || ch == '\f') {
-    if (!frozen_) pos_.line += n;
+    if (!frozen_) pos_line_ += n;
     out_line_ += n;
-    pos_.column = 1;
+    pos_column_ = 1;
     out_column_ = 1;
     return;
   }
-  pos_.column += n;
+  pos_column_ += n;
   out_column_ += n;
 }
 
@@ -263,41 +305,63 @@ int Printer::MeasuredSize() const { return overflow_ ? limit_ + 1 : measured_; }
 
 void Printer::WriteString(const SrcPos& pos, std::string_view s, bool is_lit) {
   if (out_column_ == 1) WriteIndent();
-  if (pos.IsValid()) pos_ = pos;
-  if (out_) {
-    if (is_lit) out_->push_back(kEscape);
-    out_->append(s);
-    if (is_lit) out_->push_back(kEscape);
-    written_ += static_cast<int>(s.size()) + (is_lit ? 2 : 0);
-  } else {
-    MeasureText(s);
-    written_ += static_cast<int>(s.size());
-  }
+  if (pos.IsValid()) SetCur(pos);
   int nlines = 0;
   size_t li = 0;
+  bool escape = false;
   if (is_lit) {
+    // Literals and comments pass the tabwriter untouched; only those with
+    // bytes that it (or the trimmer) would interpret need the escapes.
     for (size_t i = 0; i < s.size(); ++i) {
-      char ch = s[i];
-      if (ch == '\n' || ch == '\f') {
-        ++nlines;
-        li = i;
-        end_alignment_ = true;
+      unsigned char ch = static_cast<unsigned char>(s[i]);
+      if (ch <= '\f' || ch == 0xFF) {
+        if (ch == '\n' || ch == '\f') {
+          ++nlines;
+          li = i;
+          escape = true;
+        } else if (ch == '\t' || ch == '\v' || ch == 0xFF) {
+          escape = true;
+        }
       }
     }
+    if (nlines > 0) end_alignment_ = true;
   }
+  if (out_) {
+    if (escape) {
+      char* d = Room(s.size() + 2);
+      d[0] = kEscape;
+      std::memcpy(d + 1, s.data(), s.size());
+      d[s.size() + 1] = kEscape;
+      used_ += s.size() + 2;
+      written_ += 2;
+    } else {
+      char* d = Room(s.size());
+      if (s.size() <= 16) {
+        // Most tokens are short: a loop beats a call to memcpy.
+        for (size_t i = 0; i < s.size(); ++i) d[i] = s[i];
+      } else {
+        std::memcpy(d, s.data(), s.size());
+      }
+      used_ += s.size();
+    }
+  } else {
+    MeasureText(s);
+  }
+  written_ += static_cast<int>(s.size());
   int len = static_cast<int>(s.size());
-  if (!frozen_) pos_.offset += len;
+  if (!frozen_) pos_offset_ += len;
   if (nlines > 0) {
-    if (!frozen_) pos_.line += nlines;
+    if (!frozen_) pos_line_ += nlines;
     out_line_ += nlines;
     int c = len - static_cast<int>(li);
-    pos_.column = c;
+    pos_column_ = c;
     out_column_ = c;
   } else {
-    pos_.column += len;
+    pos_column_ += len;
     out_column_ += len;
   }
-  last_ = pos_;
+  last_line_ = pos_line_;
+  last_has_file_ = pos_has_file_;
 }
 
 void Printer::WriteWhitespace(int n) {
@@ -357,29 +421,13 @@ void Printer::Ws(WS w) {
 
 void Printer::Token(Tok t) {
   UpdatePrevOpen();
-  std::string_view s = token::String(t);
-  if (MayCombine(last_tok_, s[0])) {
+  const Spelling& sp = kSpellings.of[static_cast<int>(t)];
+  if (MayCombine(last_tok_, sp.text[0])) {
     nws_ = 1;
     wsbuf_[0] = kBlank;
   }
-  bool semi = false;
-  switch (t) {
-    case Tok::BREAK:
-    case Tok::CONTINUE:
-    case Tok::FALLTHROUGH:
-    case Tok::RETURN:
-    case Tok::INC:
-    case Tok::DEC:
-    case Tok::RPAREN:
-    case Tok::RBRACK:
-    case Tok::RBRACE:
-      semi = true;
-      break;
-    default:
-      break;
-  }
   last_tok_ = t;
-  Item(s, false, semi);
+  Item(sp.text, false, sp.implies_semi);
 }
 
 void Printer::Ident(const ast::Ident* id) {
@@ -401,14 +449,18 @@ void Printer::Text(std::string_view s) {
 }
 
 void Printer::Item(std::string_view data, bool is_lit, bool implied_semi) {
-  SrcPos next = pos_;
+  SrcPos next = CurPos();
   bool wrote_newline = false, dropped_ff = false;
-  Flush(next, last_tok_, &wrote_newline, &dropped_ff);
+  if (CommentBefore(next) && !frozen_) {
+    IntersperseComments(next, last_tok_, &wrote_newline, &dropped_ff);
+  } else if (nws_ > 0) {
+    WriteWhitespace(nws_);
+  }
   // Blank lines of the source between tokens survive where they cannot
   // introduce a semicolon; Flush does not do this, as it would add blank
   // lines at the end of the file.
   if (!implied_semi_) {
-    int n = std::min(next.line - pos_.line, kMaxNewlines);
+    int n = std::min(next.line - pos_line_, kMaxNewlines);
     if (wrote_newline && n == kMaxNewlines) n = kMaxNewlines - 1;
     if (n > 0) {
       WriteByte(dropped_ff ? '\f' : '\n', n);
@@ -426,29 +478,9 @@ void Printer::Item(std::string_view data, bool is_lit, bool implied_semi) {
 
 // ---- Printer: positions ----------------------------------------------------
 
-SrcPos Printer::PosFor(Pos p) const {
-  const LineTable* lt = shared_->lines;
-  if (!lt || !lt->Contains(p)) return SrcPos{};
-  int line = lt->Line(p);
-  SrcPos r;
-  r.offset = lt->Offset(p);
-  r.line = line;
-  r.column = p - lt->LineStart(line) + 1;
-  r.has_file = true;
-  return r;
-}
-
-int Printer::LineFor(Pos p) {
-  if (p != cached_pos_) {
-    cached_pos_ = p;
-    const LineTable* lt = shared_->lines;
-    cached_line_ = lt ? lt->Line(p) : 0;
-  }
-  return cached_line_;
-}
 
 int Printer::Linebreak(int line, int min, WS ws, bool new_section) {
-  int n = std::min(line - pos_.line, kMaxNewlines);
+  int n = std::min(line - pos_line_, kMaxNewlines);
   if (n < min) n = min;
   int nbreaks = 0;
   if (n > 0) {
@@ -552,8 +584,9 @@ void Printer::IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newli
         for (const std::string& t : reformatted_) rewritten.push_back({first->slash, t});
         if (rewritten.empty()) {
           WriteCommentPrefix(PosFor(first->slash), next, has_last ? &last : nullptr, tok);
-          pos_ = next;
-          last_ = next;
+          SetCur(next);
+          last_line_ = next.line;
+          last_has_file_ = next.has_file;
           NextComment();
           WriteCommentSuffix(false, wrote_newline, dropped_ff);
           return;
@@ -579,8 +612,9 @@ void Printer::IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newli
     if (changed) {
       // Continue from where the original comment ended.
       last = CommentRef{lastc->slash, lastc->text};
-      pos_ = PosFor(lastc->slash + static_cast<Pos>(lastc->text.size()));
-      last_ = pos_;
+      SetCur(PosFor(lastc->slash + static_cast<Pos>(lastc->text.size())));
+      last_line_ = pos_line_;
+      last_has_file_ = pos_has_file_;
     }
     NextComment();
   }
@@ -613,14 +647,14 @@ void Printer::IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newli
 void Printer::WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const CommentRef* prev,
                                  Tok tok) {
   if (written_ == 0) return;  // nothing before the first comment
-  if (pos.IsValid() && !last_.has_file) {
+  if (pos.IsValid() && !last_has_file_) {
     WriteByte('\f', kMaxNewlines);
     return;
   }
   bool prev_is_line = prev && prev->text.size() > 1 && prev->text[1] == '/';
   // After a declaration without positions the last line is not known:
   // the comment starts a line.
-  if (pos.line == last_.line && !prev_is_line && !after_frozen_) {
+  if (pos.line == last_line_ && !prev_is_line && !after_frozen_) {
     // On the line of the last token: separate by at least a blank.
     bool has_sep = false;
     if (!prev) {
@@ -679,8 +713,8 @@ void Printer::WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const Co
     WriteWhitespace(j);
 
     int n = 0;
-    if (pos.IsValid() && last_.IsValid()) {
-      n = pos.line - last_.line;
+    if (pos.IsValid() && last_line_ > 0) {
+      n = pos.line - last_line_;
       if (n < 0) n = 0;
     }
     // At top level, keep the blank line before a doc comment whose line
@@ -703,9 +737,9 @@ void Printer::WriteComment(const CommentRef& c) {
   if (text.size() > 1 && text[1] == '/') {
     if (out_) {
       if (IsGoBuild(text)) {
-        go_build_.push_back(out_->size());
+        go_build_.push_back(used_);
       } else if (IsPlusBuild(text)) {
-        plus_build_.push_back(out_->size());
+        plus_build_.push_back(used_);
       }
     }
     WriteString(pos, TrimRight(text), true);
@@ -734,7 +768,7 @@ void Printer::WriteComment(const CommentRef& c) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) {
       WriteByte('\f', 1);
-      pos = pos_;
+      pos = CurPos();
     }
     if (!lines[i].empty()) WriteString(pos, TrimRight(lines[i]), true);
   }
@@ -804,7 +838,7 @@ int Printer::NodeSize(const ast::Node* n, int max_size) {
 }
 
 int Printer::DistanceFrom(Pos start, int start_col) const {
-  if (start != 0 && pos_.IsValid() && PosFor(start).line == pos_.line) return out_column_ - start_col;
+  if (start != 0 && pos_line_ > 0 && PosFor(start).line == pos_line_) return out_column_ - start_col;
   return kInfinity;
 }
 
@@ -817,6 +851,10 @@ void Printer::Finish() {
   end.line = kInfinity;
   bool a = false, b = false;
   Flush(end, Tok::END_OF_FILE, &a, &b);
+  if (out_) {
+    out_->resize(used_);
+    cap_ = used_;
+  }
 }
 
 void Printer::FixGoBuildLines() {
@@ -824,61 +862,54 @@ void Printer::FixGoBuildLines() {
 }
 
 void Trim(std::string* s) {
+  // Input is tabwriter output: outside escaped segments it holds no form
+  // feeds or vertical tabs, so the work is dropping escape bytes and the
+  // blanks and tabs that end a line (not those inside escapes).
   std::string& d = *s;
-  size_t w = 0;
-  size_t space_begin = 0, space_end = 0;  // pending blanks, kept in place
-  enum { kInSpace, kInEscape, kInText } state = kInSpace;
+  char* p = d.data();
   size_t n = d.size();
-  // Whitespace is only ever moved left, so the filter works in place; the
-  // pending run is remembered by its source range.
-  for (size_t r = 0; r < n; ++r) {
-    char b = d[r];
-    if (b == '\v') b = '\t';
-    switch (state) {
-      case kInSpace:
-        if (b == '\t' || b == ' ') {
-          if (space_end == space_begin) space_begin = space_end = r;
-          // Runs are contiguous in the source while in this state.
-          space_end = r + 1;
-        } else if (b == '\n' || b == '\f') {
-          space_begin = space_end = 0;
-          d[w++] = '\n';
-        } else if (b == kEscape) {
-          for (size_t i = space_begin; i < space_end; ++i) d[w++] = d[i] == '\v' ? '\t' : d[i];
-          space_begin = space_end = 0;
-          state = kInEscape;
-        } else {
-          for (size_t i = space_begin; i < space_end; ++i) d[w++] = d[i] == '\v' ? '\t' : d[i];
-          space_begin = space_end = 0;
-          state = kInText;
-          d[w++] = d[r];
-        }
-        break;
-      case kInEscape:
-        if (b == kEscape) {
-          space_begin = space_end = 0;
-          state = kInSpace;
-        } else {
-          d[w++] = d[r];
-        }
-        break;
-      case kInText:
-        if (b == '\t' || b == ' ') {
-          space_begin = r;
-          space_end = r + 1;
-          state = kInSpace;
-        } else if (b == '\n' || b == '\f') {
-          space_begin = space_end = 0;
-          state = kInSpace;
-          d[w++] = '\n';
-        } else if (b == kEscape) {
-          state = kInEscape;
-        } else {
-          d[w++] = d[r];
-        }
-        break;
+  size_t w = 0;        // write position
+  size_t keep = 0;     // trailing whitespace may not be removed below this
+  size_t r = 0;
+  auto trim_back = [&]() {
+    while (w > keep && (p[w - 1] == ' ' || p[w - 1] == '\t')) --w;
+  };
+  auto find = [&](char c, size_t from) -> size_t {
+    const void* q = from < n ? std::memchr(p + from, c, n - from) : nullptr;
+    return q ? static_cast<size_t>(static_cast<const char*>(q) - p) : n;
+  };
+  size_t next_escape = find(kEscape, 0);
+  size_t next_newline = find('\n', 0);
+  while (r < n) {
+    // The next newline or escape byte.
+    if (next_escape < r) next_escape = find(kEscape, r);
+    if (next_newline < r) next_newline = find('\n', r);
+    size_t e = std::min(next_escape, next_newline);
+    if (e > r) {
+      if (w != r) std::memmove(p + w, p + r, e - r);
+      w += e - r;
     }
+    r = e;
+    if (r == n) break;
+    if (p[r] == '\n') {
+      trim_back();
+      p[w++] = '\n';
+      keep = w;
+      ++r;
+      continue;
+    }
+    // An escaped segment, copied as it is.
+    ++r;
+    const void* close = std::memchr(p + r, kEscape, n - r);
+    size_t ce = close ? static_cast<size_t>(static_cast<const char*>(close) - p) : n;
+    if (ce > r) {
+      std::memmove(p + w, p + r, ce - r);
+      w += ce - r;
+    }
+    keep = w;
+    r = ce < n ? ce + 1 : n;
   }
+  trim_back();
   d.resize(w);
 }
 
@@ -886,7 +917,7 @@ namespace {
 
 std::string Render(std::string& raw) {
   std::string out;
-  out.reserve(raw.size() + raw.size() / 8);
+  out.reserve(raw.size() + raw.size() / 4);
   platform::tabwriter::ElasticTabWriter tw(
       &out, 0, 8, 1, ' ',
       platform::tabwriter::ElasticTabWriter::kDiscardEmptyColumns |
@@ -919,6 +950,10 @@ void PrintFile(const token::FileSet& fset, const ast::File* file, std::string* o
     shared.lines = &own;
   }
   std::string raw;
+  // The printed text is about as long as the source.
+  size_t hint = static_cast<size_t>(std::max(0, file->file_end - file->file_start));
+  raw.reserve(hint + hint / 4 + 64);
+  shared.sizes.Reserve(hint / 16);
   Printer p(&shared, &raw, options.indent, 0);
   p.SetComments(file->comments.begin(), file->comments.size());
   p.File(file);

@@ -23,7 +23,15 @@ class LineTable {
   bool Contains(token::Pos p) const { return p >= base_ && p <= base_ + size_ && base_ > 0; }
   // Line of p (from 1), ignoring line directives; 0 for a position that
   // lies outside the file.
-  int Line(token::Pos p) const;
+  int Line(token::Pos p) const {
+    if (!Contains(p)) return 0;
+    // Positions come mostly in order: try the line found last.
+    int off = p - base_;
+    size_t h = static_cast<size_t>(hint_);
+    if (h < starts_.size() && starts_[h] <= off && (h + 1 == starts_.size() || off < starts_[h + 1]))
+      return hint_ + 1;
+    return LineSlow(p);
+  }
   // Offset of p in the file; only meaningful when Contains(p).
   int Offset(token::Pos p) const { return p - base_; }
   int LineCount() const { return static_cast<int>(starts_.size()); }
@@ -34,6 +42,7 @@ class LineTable {
   void MergeLine(int line);
 
  private:
+  int LineSlow(token::Pos p) const;
   int base_ = 0;
   int size_ = -1;
   std::vector<int> starts_;  // offsets of line starts, starts_[0] == 0

@@ -27,7 +27,7 @@ struct SrcPos {
   int offset = 0;
   int line = 0;
   int column = 0;
-  bool has_file = false;
+  int has_file = 0;  // an int, so that copies are aligned moves
   bool IsValid() const { return line > 0; }
   bool operator==(const SrcPos& o) const {
     return offset == o.offset && line == o.line && column == o.column && has_file == o.has_file;
@@ -57,6 +57,7 @@ class SizeCache {
  public:
   bool Find(const ast::Node* n, int* size) const;
   void Put(const ast::Node* n, int size);
+  void Reserve(size_t n);
 
  private:
   void Grow();
@@ -146,7 +147,7 @@ class Printer {
     mode_ ^= m;
   }
   void SetPos(Pos p) {
-    if (p != 0) pos_ = PosFor(p);
+    if (p != 0) SetCur(PosFor(p));
   }
   void Token(Tok t);
   void Ident(const ast::Ident* id);
@@ -155,8 +156,19 @@ class Printer {
   void Item(std::string_view data, bool is_lit, bool implied_semi);
 
   // ---- positions ------------------------------------------------------
-  SrcPos PosFor(Pos p) const;
-  int LineFor(Pos p);
+  SrcPos PosFor(Pos p) const {
+    const LineTable* lt = shared_->lines;
+    if (!lt->Contains(p)) return SrcPos{};
+    int line = lt->Line(p);
+    return SrcPos{lt->Offset(p), line, p - lt->LineStart(line) + 1, 1};
+  }
+  int LineFor(Pos p) {
+    if (p != cached_pos_) {
+      cached_pos_ = p;
+      cached_line_ = shared_->lines->Line(p);
+    }
+    return cached_line_;
+  }
   int LinesFrom(int line) const { return out_line_ - line; }
   void RecordLine(int* line) { line_ptr_ = line; }
   int Linebreak(int line, int min, WS ws, bool new_section);
@@ -211,8 +223,17 @@ class Printer {
 
   bool Aborted() const { return overflow_; }
 
+  // Room for n more bytes of output.
+  char* Room(size_t n) {
+    if (used_ + n > cap_) GrowOut(n);
+    return out_->data() + used_;
+  }
+  void GrowOut(size_t n);
+
   Shared* shared_;
-  std::string* out_;  // null when measuring
+  std::string* out_;  // null when measuring; sized ahead, used_ bytes valid
+  size_t used_ = 0;
+  size_t cap_ = 0;
   int base_indent_;
   int limit_;
 
@@ -233,7 +254,24 @@ class Printer {
   WS wsbuf_[16];
   int nws_ = 0;
 
-  SrcPos pos_{0, 1, 1, false};
+  // The current position in source space, kept field by field: the printer
+  // updates single fields all the time, and copying a struct right after
+  // would stall on store forwarding.
+  int pos_offset_ = 0;
+  int out_line_ = 1;
+  int pos_line_ = 1;
+  int out_column_ = 1;
+  int pos_column_ = 1;
+  int last_line_ = 0;
+  int pos_has_file_ = 0;
+  int last_has_file_ = 0;
+  SrcPos CurPos() const { return SrcPos{pos_offset_, pos_line_, pos_column_, pos_has_file_}; }
+  void SetCur(const SrcPos& p) {
+    pos_offset_ = p.offset;
+    pos_line_ = p.line;
+    pos_column_ = p.column;
+    pos_has_file_ = p.has_file;
+  }
   // Set while printing a declaration that has no position (one a program
   // added): its text does not move the source position, so the comments
   // around it stay with the declarations they were written next to.
@@ -241,9 +279,6 @@ class Printer {
   // Set after such a declaration until the next token: a comment printed
   // then keeps the line breaks that separate declarations.
   bool after_frozen_ = false;
-  int out_line_ = 1;
-  int out_column_ = 1;
-  SrcPos last_;
   int* line_ptr_ = nullptr;
 
   // Comments: the file's groups, or one node comment at a time.
