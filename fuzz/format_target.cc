@@ -52,7 +52,9 @@ bool IsImportDecl(const ast::Node* n) {
 // operators and a "<" where each ends, leaving out what formatting may
 // change: comments, the import declarations (which it sorts and rids of
 // duplicates), empty field lists (it drops the "()" of an empty result
-// list) and parentheses (it makes one pair of several around a type).
+// list), empty statements (it drops stray semicolons) and parentheses (it
+// makes one pair of several around a type, and none around a switch's
+// tag, so that switch (x.(type)) becomes a type switch).
 std::vector<std::string> Shape(ast::File* file) {
   std::vector<std::string> out;
   std::vector<bool> listed;  // per open node: whether it is in out
@@ -64,9 +66,13 @@ std::vector<std::string> Shape(ast::File* file) {
     }
     if (n->kind == ast::Kind::CommentGroup || IsImportDecl(n)) return false;
     const auto* l = ast::As<ast::FieldList>(n);
-    listed.push_back(n->kind != ast::Kind::ParenExpr && !(l && l->list.empty()));
+    const auto* stmt = ast::As<ast::ExprStmt>(n);
+    const auto* a = stmt ? ast::As<ast::TypeAssertExpr>(stmt->x) : nullptr;
+    listed.push_back(n->kind != ast::Kind::ParenExpr && n->kind != ast::Kind::EmptyStmt && !(l && l->list.empty()) &&
+                     !(a && !a->type));
     if (!listed.back()) return true;
-    std::string s = std::to_string(static_cast<int>(n->kind));
+    const ast::Kind kind = n->kind == ast::Kind::TypeSwitchStmt ? ast::Kind::SwitchStmt : n->kind;
+    std::string s = std::to_string(static_cast<int>(kind));
     Tok op = Tok::ILLEGAL;
     if (const auto* id = ast::As<ast::Ident>(n)) s += " " + std::string(id->name);
     if (const auto* lit = ast::As<ast::BasicLit>(n)) s += " " + Canonical(lit);
