@@ -17,6 +17,7 @@
 #include "gofront/format/format.h"
 #include "platform/flag/flag.h"
 #include "platform/fs/fs.h"
+#include "platform/stack/stack.h"
 
 namespace {
 
@@ -170,6 +171,18 @@ int main(int argc, char** argv) {
       Task t;
       t.path = arg;
       tasks.push_back(std::move(t));
+    } else if (struct stat st; ::lstat(arg.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      // The walk does not follow a link, not even at its root: a linked
+      // directory counts as one entry, a file only by its name.
+      std::string_view base = arg;
+      while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
+      size_t slash = base.rfind('/');
+      if (slash != std::string_view::npos && base.size() > 1) base.remove_prefix(slash + 1);
+      if (IsGoFile(std::string(base), false)) {
+        Task t;
+        t.path = arg;
+        tasks.push_back(std::move(t));
+      }
     } else {
       std::string werr;
       if (!Walk(arg, &tasks, &werr)) {
@@ -195,13 +208,17 @@ int main(int argc, char** argv) {
   nthreads = std::min<unsigned>(nthreads, static_cast<unsigned>(tasks.size()));
   std::vector<std::thread> pool;
   for (unsigned i = 0; i < nthreads; ++i) {
+    // Each worker runs on a large stack of its own, which deep trees need,
+    // rather than making a thread per file.
     pool.emplace_back([&] {
-      for (size_t k; (k = next.fetch_add(1)) < tasks.size();) {
-        if (tasks[k].error.empty()) Process(s, &tasks[k], nullptr);
-        std::lock_guard<std::mutex> lock(mu);
-        done[k] = 1;
-        cv.notify_all();
-      }
+      platform::stack::RunWithLargeStack([&] {
+        for (size_t k; (k = next.fetch_add(1)) < tasks.size();) {
+          if (tasks[k].error.empty()) Process(s, &tasks[k], nullptr);
+          std::lock_guard<std::mutex> lock(mu);
+          done[k] = 1;
+          cv.notify_all();
+        }
+      });
     });
   }
   int status = 0;

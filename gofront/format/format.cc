@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <pthread.h>
+
 #include "gofront/parser/parser.h"
 #include "platform/stack/stack.h"
 
@@ -17,6 +19,32 @@ std::string_view TrimSpace(std::string_view s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   return s;
+}
+
+// Printing recurses as deep as the tree; the deepest trees the parser
+// accepts need a large stack. A thread that already has one (room to
+// spare) prints on it, others hand the work to a new thread.
+size_t StackRoom() {
+  thread_local size_t low = 0;  // lowest address of this thread's stack, once known
+  if (low == 0) {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+    void* addr = nullptr;
+    size_t size = 0;
+    pthread_attr_getstack(&attr, &addr, &size);
+    pthread_attr_destroy(&attr);
+    low = reinterpret_cast<size_t>(addr);
+  }
+  size_t here = reinterpret_cast<size_t>(__builtin_frame_address(0));
+  return here > low ? here - low : 0;
+}
+
+void RunDeep(const std::function<void()>& fn) {
+  if (StackRoom() >= platform::stack::kLargeStackSize / 2) {
+    fn();
+  } else {
+    platform::stack::RunWithLargeStack(fn);
+  }
 }
 
 bool ContainsText(const scanner::ErrorList& errors, std::string_view what) {
@@ -33,7 +61,7 @@ std::string SortAndPrint(const token::FileSet& fset, ast::File* file, int indent
   opts.indent = indent;
   opts.lines = &lines;
   std::string out;
-  platform::stack::RunWithLargeStack([&] { printer::PrintFile(fset, file, &out, opts); });
+  RunDeep([&] { printer::PrintFile(fset, file, &out, opts); });
   return out;
 }
 
@@ -135,7 +163,7 @@ bool FormatFile(token::FileSet& fset, ast::File* file, std::string* out, std::st
     }
   }
   std::string first;
-  platform::stack::RunWithLargeStack([&] { printer::PrintFile(fset, file, &first); });
+  RunDeep([&] { printer::PrintFile(fset, file, &first); });
   if (!sort) {
     *out = std::move(first);
     return true;
