@@ -109,9 +109,7 @@ bool Walk(const std::string& dir, std::vector<Task>* tasks, std::string* error) 
     return false;
   }
   for (const std::string& name : names) {
-    std::string path = dir;
-    if (path.empty() || path.back() != '/') path.push_back('/');
-    path += name;
+    std::string path = platform::fs::Join(dir, name);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) continue;
     bool is_dir = S_ISDIR(st.st_mode);
