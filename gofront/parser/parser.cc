@@ -3,11 +3,7 @@
 // parser, since callers print the error list as gofmt would.
 #include "gofront/parser/parser.h"
 
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -85,6 +81,11 @@ class Scratch {
   void Push(T v) { items_.push_back(v); }
   size_t Count(size_t mark) const { return items_.size() - mark; }
   T& At(size_t i) { return items_[i]; }
+  T Pop() {
+    T v = items_.back();
+    items_.pop_back();
+    return v;
+  }
   void Take(size_t mark, Arena& a, List<T>* out) {
     out->Assign(a, items_.data() + mark, items_.size() - mark);
     items_.resize(mark);
@@ -103,8 +104,11 @@ struct Param {
 
 class Parser {
  public:
-  Parser(token::File* file, std::string_view src, Arena& arena, unsigned mode, scanner::ErrorList* errors)
-      : file_(file), a_(arena), mode_(mode), errors_(errors) {
+  // stack_reserve is the stack to keep free; past it the parse gives up
+  // and says so in OutOfStack.
+  Parser(token::File* file, std::string_view src, Arena& arena, unsigned mode, scanner::ErrorList* errors,
+         size_t stack_reserve)
+      : file_(file), a_(arena), mode_(mode), errors_(errors), stack_(stack_reserve) {
     unsigned smode = (mode & kParseComments) ? unsigned{scanner::kScanComments} : 0u;
     scanner_.Init(
         file, src, [this](token::Position pos, std::string_view msg) { errors_->Add(pos, std::string(msg)); },
@@ -113,6 +117,9 @@ class Parser {
   }
 
   ast::File* ParseFile();
+  // OutOfStack reports that the caller's stack ran short, which ended the
+  // parse early: it must be redone on a large stack.
+  bool OutOfStack() const { return out_of_stack_; }
 
  private:
   // ---- tokens and comments ----
@@ -150,6 +157,15 @@ class Parser {
   void Enter() {
     if (++nest_ > kMaxNestingDepth && !bailed_) {
       Error(pos_, "exceeded max nesting depth");
+      Bail();
+    }
+    CheckStack();
+  }
+  // Giving up unwinds every production within a few frames, so the stack
+  // left is enough for it.
+  void CheckStack() {
+    if (stack_.Low() && !bailed_) {
+      out_of_stack_ = true;
       Bail();
     }
   }
@@ -272,6 +288,7 @@ class Parser {
   ast::Spec* ParseImportSpec(ast::CommentGroup* doc);
   ast::Spec* ParseValueSpec(ast::CommentGroup* doc, Tok keyword, int iota);
   void ParseGenericType(ast::TypeSpec* spec, Pos lbrack, Ident* name0, Expr* typ0);
+  bool IsTypeElem(Expr* x);
   std::pair<Ident*, Expr*> ExtractName(Expr* x, bool force);
   ast::Spec* ParseTypeSpec(ast::CommentGroup* doc);
   ast::GenDecl* ParseGenDecl(Tok keyword);
@@ -283,6 +300,9 @@ class Parser {
   unsigned mode_;
   scanner::ErrorList* errors_;
   scanner::Scanner scanner_;
+  // Every cycle of the recursive descent passes through Enter or
+  // ParseLiteralValue, which check stack_.
+  platform::stack::Guard stack_;
 
   Pos pos_ = 0;
   Tok tok_ = Tok::ILLEGAL;
@@ -295,6 +315,7 @@ class Parser {
   int nest_ = 0;
   int literal_nest_ = 0;
   bool bailed_ = false;
+  bool out_of_stack_ = false;
 
   Expr* paren_outer_ = nullptr;  // see Unparen
   Expr* paren_inner_ = nullptr;
@@ -1387,6 +1408,7 @@ Expr* Parser::ParseElement() {
 constexpr int kMaxLiteralNesting = 5 * kMaxNestingDepth;
 
 Expr* Parser::ParseLiteralValue(Expr* type) {
+  CheckStack();
   auto* c = New<ast::CompositeLit>();
   c->type = type;
   if (tok_ == Tok::LBRACE && ++literal_nest_ > kMaxLiteralNesting && !bailed_) {
@@ -2315,9 +2337,12 @@ void Parser::ParseGenericType(ast::TypeSpec* spec, Pos lbrack, Ident* name0, Exp
 }
 
 // IsTypeElem reports whether x is a (possibly parenthesized) type element,
-// that is, something that can only be a type and never a value.
-bool IsTypeElem(Expr* x) {
-  for (;;) {
+// that is, something that can only be a type and never a value. Operands
+// still to look at wait in exprs_: a union may be as deep as it is long.
+bool Parser::IsTypeElem(Expr* x) {
+  const size_t mark = exprs_.Mark();
+  bool found = false;
+  while (!found) {
     switch (x->kind) {
       case ast::Kind::ArrayType:
       case ast::Kind::StructType:
@@ -2325,53 +2350,82 @@ bool IsTypeElem(Expr* x) {
       case ast::Kind::InterfaceType:
       case ast::Kind::MapType:
       case ast::Kind::ChanType:
-        return true;
+        found = true;
+        continue;
       case ast::Kind::BinaryExpr: {
         auto* b = static_cast<ast::BinaryExpr*>(x);
-        if (IsTypeElem(b->x)) return true;
-        x = b->y;
+        exprs_.Push(b->y);
+        x = b->x;
         continue;
       }
       case ast::Kind::UnaryExpr:
-        return static_cast<ast::UnaryExpr*>(x)->op == Tok::TILDE;
+        found = static_cast<ast::UnaryExpr*>(x)->op == Tok::TILDE;
+        break;
       case ast::Kind::ParenExpr:
         x = static_cast<ast::ParenExpr*>(x)->x;
         continue;
       default:
-        return false;
+        break;
     }
+    if (found || exprs_.Count(mark) == 0) break;
+    x = exprs_.Pop();
   }
+  exprs_.Drop(mark);
+  return found;
 }
 
 // ExtractName splits x into a name and a type element when x can be read
 // as "name element": P*[]int, P([]int), P*E|F|~G. Without force the split
 // needs an element that cannot be a value. A lone name gives {name, null};
-// no split gives {null, x}.
+// no split gives {null, x}. A union E|F|~G is a chain down its left
+// operands, walked down and rebuilt in loops since it may be long.
 std::pair<Ident*, Expr*> Parser::ExtractName(Expr* x, bool force) {
-  if (auto* id = As<Ident>(x)) return {id, nullptr};
-  if (auto* b = As<ast::BinaryExpr>(x)) {
+  const size_t mark = exprs_.Mark();
+  Expr* term = x;
+  while (auto* b = As<ast::BinaryExpr>(term)) {
+    if (b->op != Tok::OR) break;
+    force = force || IsTypeElem(b->y);
+    exprs_.Push(b);
+    term = b->x;
+  }
+  const bool in_union = exprs_.Count(mark) > 0;
+  Ident* name = nullptr;
+  Expr* elem = nullptr;
+  if (auto* id = As<Ident>(term)) {
+    name = id;
+  } else if (auto* b = As<ast::BinaryExpr>(term)) {
     if (b->op == Tok::MUL) {
-      if (auto* name = As<Ident>(b->x); name && (force || IsTypeElem(b->y))) {
+      if (auto* n = As<Ident>(b->x); n && (force || IsTypeElem(b->y))) {
         auto* s = New<ast::StarExpr>();  // name *y
         s->star = b->op_pos;
         s->x = b->y;
-        return {name, s};
-      }
-    } else if (b->op == Tok::OR) {
-      auto [name, lhs] = ExtractName(b->x, force || IsTypeElem(b->y));
-      if (name && lhs) {
-        auto* op = New<ast::BinaryExpr>();  // name lhs|y
-        *op = *b;
-        op->x = lhs;
-        return {name, op};
+        name = n;
+        elem = s;
       }
     }
-  } else if (auto* c = As<ast::CallExpr>(x)) {
-    if (auto* name = As<Ident>(c->fun)) {
-      if (c->args.size() == 1 && !c->ellipsis && (force || IsTypeElem(c->args[0]))) return {name, c->args[0]};
+  } else if (auto* c = As<ast::CallExpr>(term)) {
+    if (auto* n = As<Ident>(c->fun)) {
+      if (c->args.size() == 1 && !c->ellipsis && (force || IsTypeElem(c->args[0]))) {
+        name = n;
+        elem = c->args[0];
+      }
     }
   }
-  return {nullptr, x};
+  if (!in_union) {
+    if (!name) elem = x;
+    return {name, elem};
+  }
+  if (!name || !elem) {
+    exprs_.Drop(mark);
+    return {nullptr, x};
+  }
+  while (exprs_.Count(mark) > 0) {
+    auto* op = New<ast::BinaryExpr>();  // name elem|y
+    *op = *static_cast<ast::BinaryExpr*>(exprs_.Pop());
+    op->x = elem;
+    elem = op;
+  }
+  return {name, elem};
 }
 
 ast::Spec* Parser::ParseTypeSpec(ast::CommentGroup* doc) {
@@ -2543,59 +2597,6 @@ ast::File* Parser::ParseFile() {
   return f;
 }
 
-// LargeStackWorker runs jobs on a thread with a large stack that it keeps
-// for the life of the calling thread: making such a thread per parse costs
-// more than parsing a typical file.
-class LargeStackWorker {
- public:
-  LargeStackWorker() = default;
-  LargeStackWorker(const LargeStackWorker&) = delete;
-  LargeStackWorker& operator=(const LargeStackWorker&) = delete;
-  ~LargeStackWorker() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    if (helper_.joinable()) helper_.join();
-  }
-
-  void Run(const std::function<void()>& fn) {
-    std::unique_lock<std::mutex> lock(mu_);
-    if (!helper_.joinable()) {
-      // The helper only waits for the large-stack thread, which does the work.
-      helper_ = std::thread([this] { platform::stack::RunWithLargeStack([this] { Loop(); }); });
-    }
-    job_ = &fn;
-    done_ = false;
-    cv_.notify_all();
-    cv_.wait(lock, [this] { return done_; });
-  }
-
- private:
-  void Loop() {
-    std::unique_lock<std::mutex> lock(mu_);
-    for (;;) {
-      cv_.wait(lock, [this] { return stop_ || job_ != nullptr; });
-      if (stop_) return;
-      const std::function<void()>* fn = job_;
-      job_ = nullptr;
-      lock.unlock();
-      (*fn)();
-      lock.lock();
-      done_ = true;
-      cv_.notify_all();
-    }
-  }
-
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::thread helper_;
-  const std::function<void()>* job_ = nullptr;
-  bool done_ = false;
-  bool stop_ = false;
-};
-
 }  // namespace
 
 ast::File* ParseFile(token::FileSet& fset, std::string_view filename, std::string_view src, ast::Arena& arena,
@@ -2609,11 +2610,23 @@ ast::File* ParseFile(token::FileSet& fset, std::string_view filename, std::strin
     errors->Add(token::Position{}, "file too large for the position table");
     return arena.New<ast::File>();
   }
-  static thread_local LargeStackWorker worker;
-  worker.Run([&] {
-    Parser p(file, src, arena, mode, errors);
+  // Real files are shallow and are parsed on the caller's stack. One that
+  // runs it short is parsed again from the start on a large stack, which
+  // costs less than moving there at every deep point of the file.
+  bool done = false;
+  if (!platform::stack::Guard().Low()) {
+    Parser p(file, src, arena, mode, errors, platform::stack::Guard::kDefaultReserve);
     result = p.ParseFile();
-  });
+    done = !p.OutOfStack();
+  }
+  if (!done) {
+    errors->errors().clear();
+    file->ClearLineInfo();
+    platform::stack::RunOnLargeStack([&] {
+      Parser p(file, src, arena, mode, errors, 0);
+      result = p.ParseFile();
+    });
+  }
   errors->Sort();
   return result;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gofront/ast/ast.h"
+#include "platform/stack/stack.h"
 #include "testsupport/testsupport.h"
 
 namespace gofront::parser {
@@ -316,6 +317,29 @@ TEST(ParserTest, HostileInputsEndInGoErrors) {
       EXPECT_EQ(lines.empty() ? "" : lines[0], want_first) << c.name << (all ? " (all errors)" : " (filtered)");
     }
   }
+}
+
+TEST(ParserTest, DeepInputsOnSmallStacks) {
+  // Parsing starts on the caller's stack and moves to a large one when
+  // that runs short, also from threads with little stack to begin with.
+  // A long type-set union goes through the recursive split of a type
+  // parameter's name from its constraint (gofmt accepts it).
+  const std::string union_src = "package p\ntype T[P *a" + Repeat("|a", kMaxNestingDepth - 10) + "] int\n";
+  for (size_t stack_size : {size_t{64} << 10, size_t{4} << 20}) {
+    std::string got;
+    platform::stack::RunWithLargeStack([&] { got = Parse(union_src, kAllErrors); }, stack_size);
+    EXPECT_EQ(got, "") << "type-set union, stack " << stack_size;
+    for (const RobustCase& c : kRobustCases) {
+      const bool deep = c.all_count == 0 || std::string_view(c.all_first).ends_with("max nesting depth");
+      if (!deep) continue;
+      std::string src = c.src();
+      platform::stack::RunWithLargeStack([&] { got = Parse(src, kAllErrors); }, stack_size);
+      std::vector<std::string> lines = Lines(got);
+      EXPECT_EQ(lines.size(), c.all_count) << c.name << ", stack " << stack_size;
+      EXPECT_EQ(lines.empty() ? "" : lines[0], c.all_first) << c.name << ", stack " << stack_size;
+    }
+  }
+  EXPECT_EQ(Parse(union_src, kAllErrors), "");
 }
 
 TEST(ParserTest, ExtentsOfLongChainsNeedNoStack) {

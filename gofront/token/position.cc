@@ -43,6 +43,11 @@ void File::AddLineColumnInfo(int offset, std::string_view filename, int line, in
   infos_.push_back({offset, name, line, column});
 }
 
+void File::ClearLineInfo() {
+  lines_.assign(1, 0);
+  infos_.clear();
+}
+
 namespace {
 
 // Index of the last line starting at or before offset.

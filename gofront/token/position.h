@@ -49,6 +49,9 @@ class File {
   // Directives must be added in increasing offset order; as in Go, only
   // the first one may sit at the end-of-file offset.
   void AddLineColumnInfo(int offset, std::string_view filename, int line, int column);
+  // ClearLineInfo forgets the lines and directives recorded so far, for a
+  // scan of the file that starts over.
+  void ClearLineInfo();
 
   Pos PosOf(int offset) const { return static_cast<Pos>(base_ + offset); }
   int Offset(Pos p) const { return p - base_; }
