@@ -64,6 +64,18 @@ class FaultTest : public testing::Test {
     return testsupport::Run(prefix, {}, root_);
   }
   std::string Service() const { return testsupport::ReadFile(root_ + "/services/user.go"); }
+  // A run as an unprivileged user, to whom permissions apply.
+  testsupport::RunResult RunAsNobody() const {
+    return Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  // The run ends after the name line with the fatal failure to open.
+  void ExpectOpenFailure(const testsupport::RunResult& r) const {
+    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> want = {
+        "User", "Error occured to open `User` service file: open services/user.go: permission denied"};
+    EXPECT_EQ(Messages(r.err), want);
+    EXPECT_EQ(Service(), "package services\n");
+  }
 
   std::string root_;
 };
@@ -90,12 +102,7 @@ TEST_F(FaultTest, ReadOnlyServiceFileIsNotReplaced) {
   testsupport::WriteFile(root_ + "/services/user.go", "package services\n");
   chmod((root_ + "/services").c_str(), 0777);
   chmod((root_ + "/services/user.go").c_str(), 0444);
-  auto r = Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  EXPECT_EQ(r.status, 1);
-  std::vector<std::string> want = {
-      "User", "Error occured to open `User` service file: open services/user.go: permission denied"};
-  EXPECT_EQ(Messages(r.err), want);
-  EXPECT_EQ(Service(), "package services\n");
+  ExpectOpenFailure(RunAsNobody());
 }
 
 TEST_F(FaultTest, ServicesDirectoryThatMayNotBeWritten) {
@@ -103,19 +110,14 @@ TEST_F(FaultTest, ServicesDirectoryThatMayNotBeWritten) {
   testsupport::WriteFile(root_ + "/services/user.go", "package services\n");
   chmod((root_ + "/services/user.go").c_str(), 0666);
   chmod((root_ + "/services").c_str(), 0555);
-  auto r = Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  EXPECT_EQ(r.status, 1);
-  std::vector<std::string> want = {
-      "User", "Error occured to open `User` service file: open services/user.go: permission denied"};
-  EXPECT_EQ(Messages(r.err), want);
-  EXPECT_EQ(Service(), "package services\n");
+  ExpectOpenFailure(RunAsNobody());
 
   // A new file cannot be created there either.
   testsupport::RemoveAll(root_ + "/services/user.go");
   chmod((root_ + "/services").c_str(), 0555);
-  r = Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  auto r = RunAsNobody();
   EXPECT_EQ(r.status, 1);
-  want = {"User", "Failed to create file: services/user.go"};
+  std::vector<std::string> want = {"User", "Failed to create file: services/user.go"};
   EXPECT_EQ(Messages(r.err), want);
   EXPECT_TRUE(Entries(root_ + "/services").empty());
 }

@@ -30,6 +30,21 @@ const char kNewUserService[] =
 
 class WriterTest : public testing::Test {
  protected:
+  // An existing file and the whole file after a run; a second run must
+  // leave it so.
+  struct Case {
+    const char* name;
+    const char* src;
+    const char* want;
+  };
+  void ExpectRewrite(const Case& c) {
+    Write("user.go", c.src);
+    EXPECT_EQ(ImplementService(root_, "User", false), "");
+    EXPECT_EQ(Read("user.go"), c.want);
+    EXPECT_EQ(ImplementService(root_, "User", false), "");
+    EXPECT_EQ(Read("user.go"), c.want) << "second run";
+  }
+
   void SetUp() override {
     root_ = testsupport::MakeTempDir();
     ASSERT_EQ(mkdir((root_ + "/services").c_str(), 0755), 0);
@@ -60,11 +75,6 @@ TEST_F(WriterTest, FileNameIsTheLowerCasedModelName) {
 
 // Existing files: input → the whole file after one run.
 TEST_F(WriterTest, ExistingFiles) {
-  struct Case {
-    const char* name;
-    const char* src;
-    const char* want;
-  };
   const Case cases[] = {
       {"complete file is only reformatted",
        "package services\nimport (\n\"gorm.io/gen/field\"\n\"app/internal/models\"\n\"app/internal/dal\"\n)\n"
@@ -104,21 +114,12 @@ TEST_F(WriterTest, ExistingFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Write("user.go", c.src);
-    EXPECT_EQ(ImplementService(root_, "User", false), "");
-    EXPECT_EQ(Read("user.go"), c.want);
-    EXPECT_EQ(ImplementService(root_, "User", false), "");
-    EXPECT_EQ(Read("user.go"), c.want) << "second run";
+    ExpectRewrite(c);
   }
 }
 
 // Comments next to the added nodes stay with their code.
 TEST_F(WriterTest, CommentsStayWithTheirCode) {
-  struct Case {
-    const char* name;
-    const char* src;
-    const char* want;
-  };
   const Case cases[] = {
       {"doc comment of the first declaration after the imports",
        "package services\n\nimport (\n\t\"context\"\n\n\t\"app/internal/dal\"\n)\n\n// Total sums.\nfunc Total(ctx "
@@ -138,11 +139,7 @@ TEST_F(WriterTest, CommentsStayWithTheirCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Write("user.go", c.src);
-    EXPECT_EQ(ImplementService(root_, "User", false), "");
-    EXPECT_EQ(Read("user.go"), c.want);
-    EXPECT_EQ(ImplementService(root_, "User", false), "");
-    EXPECT_EQ(Read("user.go"), c.want) << "second run";
+    ExpectRewrite(c);
   }
 }
 
