@@ -29,8 +29,11 @@ int main(int argc, char** argv) {
   unsigned mode = comments ? gofront::parser::kParseComments : gofront::parser::kAllErrors;
   double best = 1e9;
   size_t failed = 0;
+  size_t arena_bytes = 0;
+  size_t arena_peak = 0;
   for (int round = 0; round < 5; ++round) {
     failed = 0;
+    arena_bytes = 0;
     auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < paths.size(); ++i) {
       gofront::token::FileSet fset;
@@ -38,10 +41,14 @@ int main(int argc, char** argv) {
       gofront::scanner::ErrorList errors;
       gofront::parser::ParseFile(fset, paths[i], sources[i], arena, mode, &errors);
       failed += !errors.empty();
+      arena_bytes += arena.BytesAllocated();
+      if (arena.BytesAllocated() > arena_peak) arena_peak = arena.BytesAllocated();
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (secs < best) best = secs;
   }
   std::printf("files %zu (rejected %zu), %.1f MB, best of 5: %.3f s, %.1f MB/s\n", paths.size(), failed,
               bytes / 1e6, best, bytes / 1e6 / best);
+  std::printf("arena: %.2f bytes per source byte, largest %.1f MB\n", static_cast<double>(arena_bytes) / bytes,
+              arena_peak / 1e6);
 }

@@ -1,15 +1,83 @@
-// Slow path of the arena: a new block when the current one is full.
+// Slow path of the arena: a new block when the current one is full. Blocks
+// of the usual sizes are kept per thread when an arena goes away and serve
+// the next one: a tool parses file after file, and fresh memory for each
+// costs a page fault per page.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <vector>
 
 #include "gofront/ast/ast.h"
 
 namespace gofront::ast {
 
+namespace {
+
+// Blocks double from kMinBlock up to kMaxBlock; an oversized request gets
+// a block of its own, which is not kept.
+constexpr size_t kMinBlock = size_t{4} << 10;
+constexpr size_t kMaxBlock = size_t{1} << 20;
+constexpr int kClasses = std::countr_zero(kMaxBlock / kMinBlock) + 1;
+// Memory kept per thread for later arenas: enough for the trees of the
+// largest usual files.
+constexpr size_t kMaxKept = size_t{8} << 20;
+
+bool Kept(size_t size) { return size >= kMinBlock && size <= kMaxBlock && std::has_single_bit(size); }
+int ClassOf(size_t size) { return std::countr_zero(size / kMinBlock); }
+
+class BlockCache {
+ public:
+  BlockCache() = default;
+  BlockCache(const BlockCache&) = delete;
+  BlockCache& operator=(const BlockCache&) = delete;
+  ~BlockCache() {
+    for (std::vector<char*>& blocks : free_) {
+      for (char* b : blocks) delete[] b;
+    }
+  }
+
+  char* Take(size_t size) {
+    std::vector<char*>& blocks = free_[ClassOf(size)];
+    if (blocks.empty()) return new char[size];
+    char* b = blocks.back();
+    blocks.pop_back();
+    kept_ -= size;
+    return b;
+  }
+
+  void Give(char* block, size_t size) {
+    if (!Kept(size) || kept_ + size > kMaxKept) {
+      delete[] block;
+      return;
+    }
+    free_[ClassOf(size)].push_back(block);
+    kept_ += size;
+  }
+
+ private:
+  std::array<std::vector<char*>, kClasses> free_;
+  size_t kept_ = 0;
+};
+
+BlockCache& Cache() {
+  static thread_local BlockCache cache;
+  return cache;
+}
+
+}  // namespace
+
+Arena::~Arena() {
+  BlockCache& cache = Cache();
+  for (const Block& b : blocks_) cache.Give(b.data, b.size);
+}
+
 void* Arena::AllocateSlow(size_t size, size_t align) {
-  // Blocks double up to 1 MiB; an oversized request gets a block of its own.
-  size_t want = std::max<size_t>(size + align, std::min<size_t>(std::max<size_t>(cap_ * 2, 4096), 1 << 20));
-  blocks_.push_back(std::unique_ptr<char[]>(new char[want]));
-  cur_ = blocks_.back().get();
+  const size_t next = std::clamp<size_t>(std::bit_floor(cap_) * 2, kMinBlock, kMaxBlock);
+  size_t want = next;
+  if (size + align > next) want = size + align <= kMaxBlock ? std::bit_ceil(size + align) : size + align;
+  char* data = Kept(want) ? Cache().Take(want) : new char[want];
+  blocks_.push_back({data, want});
+  cur_ = data;
   cap_ = want;
   total_ += want;
   size_t p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) / align * align - reinterpret_cast<uintptr_t>(cur_);

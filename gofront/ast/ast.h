@@ -105,6 +105,7 @@ class Arena {
   Arena() = default;
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
+  ~Arena();
 
   void* Allocate(size_t size, size_t align) {
     size_t p = (used_ + align - 1) & ~(align - 1);
@@ -130,7 +131,11 @@ class Arena {
 
  private:
   void* AllocateSlow(size_t size, size_t align);
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  struct Block {
+    char* data;
+    size_t size;
+  };
+  std::vector<Block> blocks_;
   char* cur_ = nullptr;
   size_t used_ = 0;
   size_t cap_ = 0;
