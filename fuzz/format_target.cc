@@ -150,6 +150,14 @@ std::string Check(std::string_view src) {
     return ok ? "formatted a file that does not parse: " + errors.String() : "did not format a file that parses: " + err;
   }
   if (!ok) return {};
+  // gofmt moves build constraint lines to the top of the file, even from
+  // inside a function, where the line it leaves can join two statements
+  // (func i(){m//go:build\nm} gives "m  m"): its output need not parse.
+  for (const ast::CommentGroup* g : file->comments) {
+    for (const ast::Comment* c : g->list) {
+      if (c->slash > file->package && (c->text.starts_with("//go:build") || c->text.starts_with("// +build"))) return {};
+    }
+  }
 
   token::FileSet fset2;
   ast::Arena arena2;
