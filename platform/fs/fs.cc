@@ -408,7 +408,6 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view data) {
     }
     rest.remove_prefix(static_cast<size_t>(n));
   }
-  if (fsync(fd) != 0) return fail(ReplaceResult::kWrite, "write", errno);
   if (close(fd) != 0) {
     int err = errno;
     unlink(tmp.c_str());

@@ -79,8 +79,12 @@ std::string WriteFile(const std::string& path, std::string_view data);
 // ReplaceFile writes data as the new content of the existing file at path
 // so that at every moment the file holds either its complete previous
 // content or the complete new one: the data goes to a temporary file in the
-// same directory, which is flushed to disk, given the old file's permission
-// bits (and owner, where allowed) and renamed over it. A symbolic link is
+// same directory, written completely, given the old file's permission bits
+// (and owner, where allowed) and renamed over it. It does not fsync: a
+// process that dies or a write that fails never reaches the rename, and
+// the rename itself is atomic; durability across a power loss is left to
+// the file system's ordering of replace-by-rename, as with editors and
+// gofmt -w. A symbolic link is
 // followed: its target is replaced, the link stays. A file that may not be
 // opened for writing is not replaced. The result says which
 // step failed; error texts name path ("open PATH: ...", "write PATH: ...").
