@@ -11,6 +11,7 @@
 #include "platform/flag/flag.h"
 #include "platform/fs/fs.h"
 #include "platform/log/log.h"
+#include "platform/stack/stack.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -67,5 +68,9 @@ int main(int argc, char** argv) {
     case platform::flag::FlagSet::Outcome::kOk:
       break;
   }
-  return ImplementServices(projectPath, reimplement) ? 0 : 1;
+  // On one large stack for the whole run, the parser and the printer never
+  // need to move deeply nested files to threads of their own.
+  bool ok = false;
+  platform::stack::RunWithLargeStack([&] { ok = ImplementServices(projectPath, reimplement); });
+  return ok ? 0 : 1;
 }

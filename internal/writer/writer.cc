@@ -100,10 +100,14 @@ std::string ImplementService(const std::string& mainPkgPath, const std::string& 
 
   gofront::token::FileSet fset;
   gofront::ast::Arena arena;
-  std::string err;
+  std::string source;
+  if (std::string err = platform::fs::ReadFile(filePath, &source); !err.empty()) {
+    platform::log::Fatal("Parsing error: " + mainPkgPath + ": " + err);
+  }
+  gofront::scanner::ErrorList errors;
   gofront::ast::File* serviceFile =
-      gofront::parser::ParseFilePath(fset, filePath, arena, gofront::parser::kParseComments, &err);
-  if (!err.empty()) platform::log::Fatal("Parsing error: " + mainPkgPath + ": " + err);
+      gofront::parser::ParseFile(fset, filePath, source, arena, gofront::parser::kParseComments, &errors);
+  if (!errors.empty()) platform::log::Fatal("Parsing error: " + mainPkgPath + ": " + errors.String());
   if (std::string imports_err = MaintainImports(fset, serviceFile, arena); !imports_err.empty()) return imports_err;
   ImplementServiceStruct(modelName, serviceFile, arena, reimplement);
 
@@ -112,8 +116,10 @@ std::string ImplementService(const std::string& mainPkgPath, const std::string& 
     platform::log::Fatal("Error occurred to writing formatted code in `" + modelName + "` service file: " +
                          format_err);
   }
-  // The file is replaced as a whole, so that a failed write never leaves it
-  // cut short.
+  // A file that is already canonical and complete is left alone, modification
+  // time included. Any other is replaced as a whole, so that a failed write
+  // never leaves it cut short.
+  if (formatted == source) return {};
   platform::fs::ReplaceResult written = platform::fs::ReplaceFile(filePath, formatted);
   if (written.stage == platform::fs::ReplaceResult::kOpen) {
     platform::log::Fatal("Error occured to open `" + modelName + "` service file: " + written.error);
