@@ -58,9 +58,14 @@ class WriterTest : public testing::Test {
 };
 
 TEST_F(WriterTest, NewServiceFileAndLaterRunsLeaveItUnchanged) {
+  ino_t first_inode = 0;
   for (int run = 0; run < 3; ++run) {
     EXPECT_EQ(ImplementService(root_, "User", false), "");
     EXPECT_EQ(Read("user.go"), kNewUserService) << "run " << run;
+    struct stat st;
+    ASSERT_EQ(stat(Path("user.go").c_str(), &st), 0);
+    if (run == 0) first_inode = st.st_ino;
+    EXPECT_EQ(st.st_ino, first_inode) << "a complete file is not written again";
   }
   EXPECT_EQ(ImplementService(root_, "User", true), "");
   EXPECT_EQ(Read("user.go"), kNewUserService) << "-f never declares the type twice";
