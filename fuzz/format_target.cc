@@ -132,6 +132,7 @@ std::multiset<std::string> Comments(ast::File* file) {
     if (docs.count(g)) continue;
     for (const ast::Comment* c : g->list) {
       if (c->text.starts_with("//go:build") || c->text.starts_with("// +build")) continue;  // rewritten in pairs
+      if (c->text == "//") continue;  // gofmt drops an empty comment that has a line of its own
       out.insert(WithoutSpace(c->text));
     }
   }
