@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,9 @@ struct Finding {
   const Target* target;
   std::filesystem::path path;
 };
+
+// Test listings name the file rather than dump the struct's bytes.
+void PrintTo(const Finding& finding, std::ostream* os) { *os << finding.path.string(); }
 
 std::vector<Finding> Findings() {
   std::vector<Finding> out;
