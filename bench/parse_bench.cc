@@ -1,6 +1,7 @@
 // Parser throughput: reads the given .go files (or a list of them on stdin)
 // into memory once, then parses all of them on one thread, several rounds,
-// and reports MB/s of the best round.
+// and reports MB/s of the best round. -comments keeps comments; -scan only
+// runs the scanner (with comments and semicolons, as the parser has it).
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -8,13 +9,15 @@
 #include <vector>
 
 #include "gofront/parser/parser.h"
+#include "gofront/scanner/scanner.h"
 #include "platform/fs/fs.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> paths(argv + 1, argv + argc);
   bool comments = false;
-  if (!paths.empty() && paths[0] == "-comments") {
-    comments = true;
+  bool scan_only = false;
+  while (!paths.empty() && (paths[0] == "-comments" || paths[0] == "-scan")) {
+    (paths[0] == "-scan" ? scan_only : comments) = true;
     paths.erase(paths.begin());
   }
   if (paths.empty()) {
@@ -31,12 +34,24 @@ int main(int argc, char** argv) {
   size_t failed = 0;
   size_t arena_bytes = 0;
   size_t arena_peak = 0;
+  size_t tokens = 0;
   for (int round = 0; round < 5; ++round) {
     failed = 0;
     arena_bytes = 0;
+    tokens = 0;
     auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < paths.size(); ++i) {
       gofront::token::FileSet fset;
+      if (scan_only) {
+        gofront::token::File* file = fset.AddFile(paths[i], static_cast<int>(sources[i].size()));
+        gofront::scanner::Scanner s;
+        s.Init(file, sources[i], nullptr, gofront::scanner::kScanComments);
+        gofront::token::Pos pos;
+        std::string_view lit;
+        while (s.Scan(&pos, &lit) != gofront::token::Tok::END_OF_FILE) ++tokens;
+        failed += s.ErrorCount() > 0;
+        continue;
+      }
       gofront::ast::Arena arena;
       gofront::scanner::ErrorList errors;
       gofront::parser::ParseFile(fset, paths[i], sources[i], arena, mode, &errors);
@@ -49,6 +64,10 @@ int main(int argc, char** argv) {
   }
   std::printf("files %zu (rejected %zu), %.1f MB, best of 5: %.3f s, %.1f MB/s\n", paths.size(), failed,
               bytes / 1e6, best, bytes / 1e6 / best);
-  std::printf("arena: %.2f bytes per source byte, largest %.1f MB\n", static_cast<double>(arena_bytes) / bytes,
-              arena_peak / 1e6);
+  if (scan_only) {
+    std::printf("tokens: %zu, %.1f ns per token\n", tokens, best * 1e9 / static_cast<double>(tokens));
+  } else {
+    std::printf("arena: %.2f bytes per source byte, largest %.1f MB\n", static_cast<double>(arena_bytes) / bytes,
+                arena_peak / 1e6);
+  }
 }

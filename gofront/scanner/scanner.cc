@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -27,11 +29,13 @@ constexpr bool IsHex(int32_t ch) { return IsDecimal(ch) || (Lower(ch) >= 'a' && 
 // Byte classes for the tight loops.
 constexpr uint8_t kIdentByte = 1;  // ASCII letter, digit or '_'
 constexpr uint8_t kBlankByte = 2;  // ' ', '\t' or '\r'
+constexpr uint8_t kLetterByte = 4;  // ASCII letter or '_'
 
 constexpr std::array<uint8_t, 256> MakeByteClasses() {
   std::array<uint8_t, 256> c{};
   for (int b = 0; b < 256; ++b) {
-    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' || (b >= '0' && b <= '9')) c[b] = kIdentByte;
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_') c[b] = kIdentByte | kLetterByte;
+    if (b >= '0' && b <= '9') c[b] = kIdentByte;
   }
   c[' '] = c['\t'] = c['\r'] = kBlankByte;
   return c;
@@ -39,6 +43,7 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
 constexpr std::array<uint8_t, 256> kByteClasses = MakeByteClasses();
 
 constexpr bool IsAsciiIdentByte(unsigned char b) { return (kByteClasses[b] & kIdentByte) != 0; }
+constexpr bool IsAsciiLetter(unsigned char b) { return (kByteClasses[b] & kLetterByte) != 0; }
 
 bool IsLetter(int32_t ch) {
   if (ch < 0x80) return ch >= 0 && IsAsciiIdentByte(static_cast<unsigned char>(ch)) && !IsDecimal(ch);
@@ -269,6 +274,25 @@ void Scanner::Next() {
   }
 }
 
+// Load makes the character at offset j the current one, as Next would
+// coming from a character before it that is no newline; the tight loops
+// use it to land after the run they skipped.
+void Scanner::Load(int j) {
+  offset_ = j;
+  rd_offset_ = j;
+  if (j >= static_cast<int>(src_.size())) {
+    ch_ = kEOF;
+    return;
+  }
+  const auto b = static_cast<unsigned char>(src_[static_cast<size_t>(j)]);
+  if (b != 0 && b < 0x80) {
+    ch_ = b;
+    rd_offset_ = j + 1;
+  } else {
+    DecodeNext();
+  }
+}
+
 // The slow half of Next: NUL and non-ASCII characters, reported here when
 // they are bad so that every character is reported once as it is reached.
 void Scanner::DecodeNext() {
@@ -295,7 +319,8 @@ int Scanner::Peek() const {
 
 // SkipPlain moves ch_ over a run of ASCII characters that need no attention
 // (no NUL, no newline, neither stop1 nor stop2) in one tight loop; it stops
-// with ch_ on the first character that does, or at the end.
+// with ch_ on the first character that does, or at the end. Comments and
+// strings are long: their bytes are looked at eight at a time.
 void Scanner::SkipPlain(uint8_t stop1, uint8_t stop2) {
   const auto plain = [stop1, stop2](unsigned char b) {
     return b != 0 && b < 0x80 && b != '\n' && b != stop1 && b != stop2;
@@ -304,31 +329,45 @@ void Scanner::SkipPlain(uint8_t stop1, uint8_t stop2) {
   const char* p = src_.data();
   const int size = static_cast<int>(src_.size());
   int j = rd_offset_;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHigh = 0x8080808080808080;
+    // The lowest set bit marks the first zero byte (higher ones may be
+    // borrows from it, which the lowest bit makes harmless).
+    const auto zero_bytes = [](uint64_t w) { return (w - kOnes) & ~w & kHigh; };
+    const uint64_t nl = kOnes * '\n';
+    const uint64_t s1 = kOnes * stop1;
+    const uint64_t s2 = kOnes * stop2;
+    while (j + 8 <= size) {
+      uint64_t w;
+      std::memcpy(&w, p + j, 8);
+      const uint64_t stops = (w & kHigh) | zero_bytes(w) | zero_bytes(w ^ nl) | zero_bytes(w ^ s1) | zero_bytes(w ^ s2);
+      if (stops != 0) {
+        j += std::countr_zero(stops) / 8;
+        break;
+      }
+      j += 8;
+    }
+  }
   while (j < size && plain(static_cast<unsigned char>(p[j]))) ++j;
-  offset_ = j - 1;
-  ch_ = static_cast<unsigned char>(p[j - 1]);
-  rd_offset_ = j;
-  Next();
+  Load(j);
 }
 
 void Scanner::SkipWhitespace() {
-  for (;;) {
-    if (ch_ == ' ' || ch_ == '\t' || ch_ == '\r') {
-      // Runs of indentation go in one loop.
-      const char* p = src_.data();
-      const int size = static_cast<int>(src_.size());
-      int j = rd_offset_;
-      while (j < size && (kByteClasses[static_cast<unsigned char>(p[j])] & kBlankByte) != 0) ++j;
-      offset_ = j - 1;
-      ch_ = static_cast<unsigned char>(p[j - 1]);
-      rd_offset_ = j;
-      Next();
-    } else if (ch_ == '\n' && !insert_semi_) {
-      Next();
-    } else {
-      return;
-    }
+  // Everything else is above ' ' (or the end, or NUL and other controls).
+  if (ch_ > ' ' || ch_ < 0) return;
+  const char* p = src_.data();
+  const int size = static_cast<int>(src_.size());
+  int j = offset_;  // ch_ is ASCII: it is the byte at offset_
+  for (; j < size; ++j) {
+    const auto b = static_cast<unsigned char>(p[j]);
+    if ((kByteClasses[b] & kBlankByte) != 0) continue;
+    // A newline ends the run when it stands for a semicolon.
+    if (b != '\n' || insert_semi_) break;
+    line_offset_ = j + 1;
+    file_->AddLine(j + 1);
   }
+  if (j != offset_) Load(j);
 }
 
 // ---------------------------------------------------------------------------
@@ -479,22 +518,18 @@ bool Scanner::FindLineEnd() {
 // ---------------------------------------------------------------------------
 // Identifiers, numbers, runes and strings
 
-std::string_view Scanner::ScanIdentifier() {
-  const int offs = offset_;
+// ScanIdentifier goes on with the name that starts at offs, ch_ being one
+// of its characters or the one after it.
+std::string_view Scanner::ScanIdentifier(int offs) {
   const char* p = src_.data();
   const int size = static_cast<int>(src_.size());
-  for (;;) {
-    if (ch_ >= 0 && ch_ < 0x80 && IsAsciiIdentByte(static_cast<unsigned char>(ch_))) {
-      int j = rd_offset_;
+  while (ch_ >= 0x80 ? IsIdentRest(ch_) : (ch_ >= 0 && IsAsciiIdentByte(static_cast<unsigned char>(ch_)))) {
+    if (ch_ < 0x80) {
+      int j = offset_ + 1;
       while (j < size && IsAsciiIdentByte(static_cast<unsigned char>(p[j]))) ++j;
-      offset_ = j - 1;
-      ch_ = static_cast<unsigned char>(p[j - 1]);
-      rd_offset_ = j;
-      Next();
-    } else if (ch_ >= 0x80 && IsIdentRest(ch_)) {
-      Next();
+      Load(j);
     } else {
-      break;
+      Next();
     }
   }
   return src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
@@ -505,29 +540,61 @@ std::string_view Scanner::ScanIdentifier() {
 // the first one too large for base), hexadecimal digits for base 16. Bit 0
 // of the result says a digit was seen, bit 1 a separator.
 int Scanner::ScanDigits(int base, int* invalid) {
+  // Digits and separators are ASCII: scan the bytes from ch_ on.
+  const char* p = src_.data();
+  const int size = static_cast<int>(src_.size());
   int digsep = 0;
+  int j = offset_;
+  if (ch_ < 0 || ch_ >= 0x80) return 0;
   if (base <= 10) {
-    const int32_t max = '0' + base;
-    while (IsDecimal(ch_) || ch_ == '_') {
-      if (ch_ == '_') {
+    const int max = '0' + base;
+    for (; j < size; ++j) {
+      const char c = p[j];
+      if (IsDecimal(c)) {
+        digsep |= 1;
+        if (c >= max && *invalid < 0) *invalid = j;
+      } else if (c == '_') {
         digsep |= 2;
       } else {
-        digsep |= 1;
-        if (ch_ >= max && *invalid < 0) *invalid = offset_;
+        break;
       }
-      Next();
     }
   } else {
-    while (IsHex(ch_) || ch_ == '_') {
-      digsep |= ch_ == '_' ? 2 : 1;
-      Next();
+    for (; j < size; ++j) {
+      const char c = p[j];
+      if (IsHex(c)) {
+        digsep |= 1;
+      } else if (c == '_') {
+        digsep |= 2;
+      } else {
+        break;
+      }
     }
   }
+  if (j != offset_) Load(j);
   return digsep;
 }
 
 Tok Scanner::ScanNumber(std::string_view* lit) {
   const int offs = offset_;
+  if (ch_ != '.') {
+    // Most numbers are plain integers: 0, 1, 64, 1000, 0x7f.
+    const char* p = src_.data();
+    const int size = static_cast<int>(src_.size());
+    int j = offs + 1;
+    if (ch_ != '0') {
+      while (j < size && IsDecimal(p[j])) ++j;
+    } else if (j + 1 < size && Lower(p[j]) == 'x' && IsHex(p[j + 1])) {
+      j += 2;
+      while (j < size && IsHex(p[j])) ++j;
+    }
+    const char c = j < size ? p[j] : ' ';
+    if (!IsAsciiIdentByte(static_cast<unsigned char>(c)) && c != '.') {
+      Load(j);
+      *lit = src_.substr(static_cast<size_t>(offs), static_cast<size_t>(j - offs));
+      return Tok::INT;
+    }
+  }
   Tok tok = Tok::ILLEGAL;
   int base = 10;
   char prefix = 0;  // 0 decimal, '0' legacy octal, 'x', 'o' or 'b'
@@ -773,16 +840,34 @@ Tok Scanner::Switch4(Tok t0, Tok t1, int32_t ch2, Tok t2, Tok t3) {
 
 Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   for (;;) {
-    SkipWhitespace();
+    if (ch_ <= ' ') SkipWhitespace();
     const int offs = offset_;
+    const int32_t ch = ch_;
+    if (ch >= 0 && ch < 0x80 && IsAsciiLetter(static_cast<unsigned char>(ch))) {
+      // Names, a good half of all tokens, in one pass over their bytes.
+      const char* p = src_.data();
+      const int size = static_cast<int>(src_.size());
+      int j = offs + 1;
+      while (j < size && IsAsciiIdentByte(static_cast<unsigned char>(p[j]))) ++j;
+      Load(j);
+      std::string_view name = ch_ >= 0x80 ? ScanIdentifier(offs) : src_.substr(static_cast<size_t>(offs),
+                                                                               static_cast<size_t>(j - offs));
+      const Tok tok = name.size() > 1 ? token::Lookup(name) : Tok::IDENT;
+      if ((mode_ & kDontInsertSemis) == 0) {
+        insert_semi_ = tok == Tok::IDENT || tok == Tok::BREAK || tok == Tok::CONTINUE || tok == Tok::FALLTHROUGH ||
+                       tok == Tok::RETURN;
+      }
+      *pos = file_->PosOf(offs);
+      *lit = name;
+      return tok;
+    }
     *pos = file_->PosOf(offs);
     *lit = {};
     bool insert_semi = false;
     Tok tok = Tok::ILLEGAL;
-    const int32_t ch = ch_;
 
     if (IsLetter(ch)) {
-      *lit = ScanIdentifier();
+      *lit = ScanIdentifier(offs);
       tok = lit->size() > 1 ? token::Lookup(*lit) : Tok::IDENT;
       insert_semi = tok == Tok::IDENT || tok == Tok::BREAK || tok == Tok::CONTINUE || tok == Tok::FALLTHROUGH ||
                     tok == Tok::RETURN;

@@ -73,13 +73,14 @@ class Scanner {
 
  private:
   void Next();
+  void Load(int j);
   void DecodeNext();
   int Peek() const;
   void Error(int offs, std::string_view msg);
   void IllegalCharacter(int offs, int32_t ch);
   void SkipWhitespace();
   void SkipPlain(uint8_t stop1, uint8_t stop2);
-  std::string_view ScanIdentifier();
+  std::string_view ScanIdentifier(int offs);
   int ScanDigits(int base, int* invalid);
   token::Tok ScanNumber(std::string_view* lit);
   bool ScanEscape(int32_t quote);

@@ -23,10 +23,6 @@ File::File(std::string name, int base, int size) : name_(std::move(name)), base_
   lines_.push_back(0);
 }
 
-void File::AddLine(int offset) {
-  if (offset > lines_.back() && offset < size_) lines_.push_back(offset);
-}
-
 void File::AddLineColumnInfo(int offset, std::string_view filename, int line, int column) {
   // As in Go, the end-of-file offset is accepted for the first directive
   // only.

@@ -43,7 +43,9 @@ class File {
 
   // AddLine records the offset at which a new line starts. Offsets must be
   // increasing and smaller than the file size; others are ignored.
-  void AddLine(int offset);
+  void AddLine(int offset) {
+    if (offset > lines_.back() && offset < size_) lines_.push_back(offset);
+  }
   // AddLineColumnInfo records a line directive: the text after offset is
   // reported as filename, line, column (column 0: no column is shown).
   // Directives must be added in increasing offset order; as in Go, only

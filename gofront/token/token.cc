@@ -100,6 +100,31 @@ constexpr std::array<std::string_view, kTokCount> MakeSpellings() {
 
 constexpr std::array<std::string_view, kTokCount> kSpellings = MakeSpellings();
 
+// Keywords are found by a perfect hash of their first two bytes and their
+// length: one table slot, one compare. Free slots hold IDENT, which is
+// also the answer when the name "IDENT" itself matches one.
+constexpr size_t kKeywordSlots = 64;
+
+constexpr size_t KeywordHash(std::string_view s) {
+  return (static_cast<size_t>(static_cast<unsigned char>(s[0])) +
+          static_cast<size_t>(static_cast<unsigned char>(s[1])) * 12 + (s.size() << 3)) &
+         (kKeywordSlots - 1);
+}
+
+constexpr std::array<Tok, kKeywordSlots> MakeKeywordTable() {
+  std::array<Tok, kKeywordSlots> table{};
+  for (Tok& t : table) t = Tok::IDENT;
+  for (int i = static_cast<int>(Tok::keyword_beg) + 1; i < static_cast<int>(Tok::keyword_end); ++i) {
+    const size_t h = KeywordHash(kSpellings[i]);
+    // Two keywords in one slot: not a constant expression, so no table.
+    if (table[h] != Tok::IDENT) throw "keyword hash collision";
+    table[h] = static_cast<Tok>(i);
+  }
+  return table;
+}
+
+constexpr std::array<Tok, kKeywordSlots> kKeywordTable = MakeKeywordTable();
+
 }  // namespace
 
 std::string_view String(Tok t) {
@@ -109,32 +134,9 @@ std::string_view String(Tok t) {
 }
 
 Tok Lookup(std::string_view ident) {
-  // Keywords are 2 to 11 bytes long; the length and first byte leave at
-  // most three candidates, so one or two compares settle it.
-  if (ident.size() < 2 || ident.size() > 11 || ident[0] < 'b' || ident[0] > 'v') return Tok::IDENT;
-  auto is = [ident](Tok t) { return kSpellings[static_cast<int>(t)] == ident; };
-  auto pick = [&is](std::initializer_list<Tok> candidates) {
-    for (Tok t : candidates) {
-      if (is(t)) return t;
-    }
-    return Tok::IDENT;
-  };
-  switch (ident[0]) {
-    case 'b': return pick({Tok::BREAK});
-    case 'c': return pick({Tok::CASE, Tok::CHAN, Tok::CONST, Tok::CONTINUE});
-    case 'd': return pick({Tok::DEFAULT, Tok::DEFER});
-    case 'e': return pick({Tok::ELSE});
-    case 'f': return pick({Tok::FALLTHROUGH, Tok::FOR, Tok::FUNC});
-    case 'g': return pick({Tok::GO, Tok::GOTO});
-    case 'i': return pick({Tok::IF, Tok::IMPORT, Tok::INTERFACE});
-    case 'm': return pick({Tok::MAP});
-    case 'p': return pick({Tok::PACKAGE});
-    case 'r': return pick({Tok::RANGE, Tok::RETURN});
-    case 's': return pick({Tok::SELECT, Tok::STRUCT, Tok::SWITCH});
-    case 't': return pick({Tok::TYPE});
-    case 'v': return pick({Tok::VAR});
-    default: return Tok::IDENT;
-  }
+  if (ident.size() < 2 || ident.size() > 11) return Tok::IDENT;
+  const Tok t = kKeywordTable[KeywordHash(ident)];
+  return kSpellings[static_cast<int>(t)] == ident ? t : Tok::IDENT;
 }
 
 int Precedence(Tok t) {
