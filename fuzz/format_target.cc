@@ -132,8 +132,9 @@ std::multiset<std::string> Comments(ast::File* file) {
     if (docs.count(g)) continue;
     for (const ast::Comment* c : g->list) {
       if (c->text.starts_with("//go:build") || c->text.starts_with("// +build")) continue;  // rewritten in pairs
-      if (c->text == "//") continue;  // gofmt drops an empty comment that has a line of its own
-      out.insert(WithoutSpace(c->text));
+      std::string text = WithoutSpace(c->text);
+      if (text == "//") continue;  // gofmt drops an empty comment that has a line of its own
+      out.insert(std::move(text));
     }
   }
   return out;
@@ -151,12 +152,13 @@ std::string Check(std::string_view src) {
     return ok ? "formatted a file that does not parse: " + errors.String() : "did not format a file that parses: " + err;
   }
   if (!ok) return {};
-  // gofmt moves build constraint lines to the top of the file, even from
-  // inside a function, where the line it leaves can join two statements
-  // (func i(){m//go:build\nm} gives "m  m"): its output need not parse.
+  // gofmt's output need not parse when it moves build constraint lines to
+  // the top of the file (func i(){m//go:build\nm} gives "m  m"), or when a
+  // comment holds a form feed, which its column writer takes for a line end.
+  bool may_break = src.find('\f') != std::string_view::npos;
   for (const ast::CommentGroup* g : file->comments) {
     for (const ast::Comment* c : g->list) {
-      if (c->slash > file->package && (c->text.starts_with("//go:build") || c->text.starts_with("// +build"))) return {};
+      if (c->text.starts_with("//go:build") || c->text.starts_with("// +build")) may_break = true;
     }
   }
 
@@ -164,7 +166,7 @@ std::string Check(std::string_view src) {
   ast::Arena arena2;
   scanner::ErrorList errors2;
   ast::File* file2 = parser::ParseFile(fset2, "fuzz.go", out, arena2, parser::kParseComments, &errors2);
-  if (!errors2.empty()) return "the output does not parse: " + errors2.String() + "\n" + out;
+  if (!errors2.empty()) return may_break ? std::string() : "the output does not parse: " + errors2.String() + "\n" + out;
 
   // gofmt itself is not always idempotent: a block that it keeps on one
   // line in one pass may be broken in the next once the lines around it
@@ -187,6 +189,9 @@ std::string Check(std::string_view src) {
            (a != after.end() ? *a : std::string("end")) + "\n" + out;
   }
 
+  // A form feed can also join a comment to the doc comment below it,
+  // which gofmt then rewrites.
+  if (src.find('\f') != std::string_view::npos) return {};
   const std::multiset<std::string> kept = Comments(file2);
   for (const std::string& c : Comments(file)) {
     if (!kept.count(c)) return "comment lost: " + c;
