@@ -322,6 +322,31 @@ TEST(FormatTest, AllErrors) {
             "a.go:2:23: expected ';', found 'EOF'\n");
 }
 
+// The deepest nesting the parser accepts prints on a large stack.
+TEST(FormatTest, DeepNesting) {
+  std::string out, errors;
+  std::string parens = "package p\n\nvar x = " + std::string(99990, '(') + "1" + std::string(99990, ')') + "\n";
+  ASSERT_TRUE(Source("deep.go", parens, SourceOptions{}, &out, &errors)) << errors;
+  EXPECT_EQ(out, "package p\n\nvar x = (1)\n");
+
+  std::string lits = "package p\n\nvar x = ";
+  for (int i = 0; i < 30000; ++i) lits += "[]int{";
+  lits += std::string(30000, '}') + "\n";
+  ASSERT_TRUE(Source("deep.go", lits, SourceOptions{}, &out, &errors)) << errors;
+  EXPECT_EQ(out, lits);
+
+  std::string funcs = "package p\n\nvar x = ";
+  for (int i = 0; i < 3000; ++i) funcs += "func() int { return ";
+  funcs += "1";
+  for (int i = 0; i < 3000; ++i) funcs += " }()";
+  funcs += "\n";
+  ASSERT_TRUE(Source("deep.go", funcs, SourceOptions{}, &out, &errors)) << errors;
+  EXPECT_EQ(out.substr(0, 53), "package p\n\nvar x = func() int {\n\treturn func() int {\n");
+  std::string again;
+  ASSERT_TRUE(Source("deep.go", out, SourceOptions{}, &again, &errors)) << errors;
+  EXPECT_EQ(again, out);
+}
+
 // ---- edited trees ----------------------------------------------------------
 
 struct Parsed {

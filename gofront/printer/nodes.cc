@@ -555,6 +555,7 @@ void Printer::FieldList(const ast::FieldList* fields, bool is_struct, bool incom
   if (has_comments || !list.empty()) Ws(kFormfeed);
 
   int line = 0;
+  LineSlot slot(this, &line);
   if (is_struct) {
     WS sep = list.size() == 1 ? kBlank : kVtab;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -1016,6 +1017,7 @@ void Printer::Expr1(const ast::Expr* expr, int prec1, int depth) {
 void Printer::StmtList(const ast::Stmt* const* list, size_t n, int nindent, bool next_is_rbrace) {
   if (nindent > 0) Ws(kIndent);
   int line = 0;
+  LineSlot slot(this, &line);
   size_t i = 0;
   for (size_t k = 0; k < n; ++k) {
     const ast::Stmt* s = list[k];
@@ -1459,6 +1461,7 @@ void Printer::GenDecl(const ast::GenDecl* d) {
       Ws(kIndent);
       Ws(kFormfeed);
       int line = 0;
+      LineSlot slot(this, &line);
       if (n > 1 && (d->tok == Tok::CONST || d->tok == Tok::VAR)) {
         std::vector<bool> keep_type = KeepTypeColumn(d->specs);
         for (size_t i = 0; i < n; ++i) {

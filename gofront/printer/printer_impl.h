@@ -171,6 +171,16 @@ class Printer {
   }
   int LinesFrom(int line) const { return out_line_ - line; }
   void RecordLine(int* line) { line_ptr_ = line; }
+  // Forgets a recorded line that no token claimed before its variable
+  // goes out of scope.
+  struct LineSlot {
+    Printer* p;
+    int* line;
+    LineSlot(Printer* printer, int* l) : p(printer), line(l) {}
+    ~LineSlot() {
+      if (p->line_ptr_ == line) p->line_ptr_ = nullptr;
+    }
+  };
   int Linebreak(int line, int min, WS ws, bool new_section);
 
   // ---- comments -------------------------------------------------------
