@@ -462,6 +462,56 @@ TEST(FormatFileTest, DocCommentsStayWithTheirDeclarations) {
             "// F does it.\nfunc F() {}\n\n// G too.\nfunc G() {}\n");
 }
 
+// The three cases below print as go/format.Node prints the same trees.
+TEST(FormatFileTest, SpecAddedToBlock) {
+  Parsed p;
+  Parse(&p, "package services\n\nimport (\n\t\"fmt\"\n\t\"app/internal/dal\"\n)\n\nfunc F() {}\n");
+  auto* d = ast::As<ast::GenDecl>(p.file->decls[0]);
+  ast::ImportSpec* s = NewImport(p.arena, "\"app/internal/models\"", ast::Start(d->specs[1]));
+  d->specs.push_back(p.arena, s);
+  p.file->imports.push_back(p.arena, s);
+  p.file->decls.insert(p.arena, 1, NewEmptyStruct(p.arena, "UserService"));
+  std::string out, error;
+  ASSERT_TRUE(FormatFile(p.fset, p.file, &out, &error)) << error;
+  EXPECT_EQ(out,
+            "package services\n\nimport (\n\t\"app/internal/dal\"\n\t\"app/internal/models\"\n\t\"fmt\"\n)\n\n"
+            "type UserService struct {\n}\n\nfunc F() {}\n");
+}
+
+TEST(FormatFileTest, SingleImportGetsParentheses) {
+  Parsed p;
+  Parse(&p, "package services\n\nimport \"fmt\"\n\nvar x = fmt.Sprint\n");
+  auto* d = ast::As<ast::GenDecl>(p.file->decls[0]);
+  token::Pos at = ast::Start(d->specs[0]);
+  d->specs.push_back(p.arena, NewImport(p.arena, "\"app/internal/dal\"", at));
+  d->lparen = at;
+  p.file->decls.insert(p.arena, 1, NewEmptyStruct(p.arena, "UserService"));
+  std::string out, error;
+  ASSERT_TRUE(FormatFile(p.fset, p.file, &out, &error)) << error;
+  EXPECT_EQ(out,
+            "package services\n\nimport (\n\t\"app/internal/dal\"\n\t\"fmt\"\n)\n\n"
+            "type UserService struct {\n}\n\nvar x = fmt.Sprint\n");
+}
+
+TEST(FormatFileTest, NewDeclarationAfterCgoImport) {
+  Parsed p;
+  Parse(&p, "package services\n\n// #include <stdio.h>\nimport \"C\"\n\nfunc F() {}\n");
+  token::Pos k = ast::End(p.file->decls[0]);
+  auto* d = p.arena.New<ast::GenDecl>();
+  d->tok = token::Tok::IMPORT;
+  d->tok_pos = k;
+  d->lparen = k;
+  d->specs.push_back(p.arena, NewImport(p.arena, "\"app/internal/dal\"", k));
+  d->specs.push_back(p.arena, NewImport(p.arena, "\"app/internal/models\"", k));
+  p.file->decls.insert(p.arena, 1, d);
+  p.file->decls.insert(p.arena, 2, NewEmptyStruct(p.arena, "UserService"));
+  std::string out, error;
+  ASSERT_TRUE(FormatFile(p.fset, p.file, &out, &error)) << error;
+  EXPECT_EQ(out,
+            "package services\n\n// #include <stdio.h>\nimport \"C\"\nimport (\n\t\"app/internal/dal\"\n"
+            "\t\"app/internal/models\"\n)\n\ntype UserService struct {\n}\n\nfunc F() {}\n");
+}
+
 TEST(FormatFileTest, StructAfterImportsAndBeforeFunctions) {
   Parsed p;
   Parse(&p,
