@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "fuzz/quirks.h"
 #include "fuzz/targets.h"
 #include "fuzz/walk.h"
 #include "gofront/ast/ast.h"
@@ -152,15 +153,7 @@ std::string Check(std::string_view src) {
     return ok ? "formatted a file that does not parse: " + errors.String() : "did not format a file that parses: " + err;
   }
   if (!ok) return {};
-  // gofmt's output need not parse when it moves build constraint lines to
-  // the top of the file (func i(){m//go:build\nm} gives "m  m"), or when a
-  // comment holds a form feed, which its column writer takes for a line end.
-  bool may_break = src.find('\f') != std::string_view::npos;
-  for (const ast::CommentGroup* g : file->comments) {
-    for (const ast::Comment* c : g->list) {
-      if (c->text.starts_with("//go:build") || c->text.starts_with("// +build")) may_break = true;
-    }
-  }
+  const bool may_break = MayBreak(src, file);
 
   token::FileSet fset2;
   ast::Arena arena2;
@@ -168,13 +161,11 @@ std::string Check(std::string_view src) {
   ast::File* file2 = parser::ParseFile(fset2, "fuzz.go", out, arena2, parser::kParseComments, &errors2);
   if (!errors2.empty()) return may_break ? std::string() : "the output does not parse: " + errors2.String() + "\n" + out;
 
-  // gofmt itself is not always idempotent: a block that it keeps on one
-  // line in one pass may be broken in the next once the lines around it
-  // have moved (func g[_ interface{interface{e;g}}](){}). So the output has
-  // to settle by the second formatting.
+  // gofmt itself is not always idempotent (func g[_ interface{interface{e;g}}](){}
+  // is broken in the second pass): the output has to settle by then.
   std::string again, err2;
   if (!format::Source("fuzz.go", out, {}, &again, &err2)) return "the output does not format: " + err2;
-  if (again != out) {
+  if (again != out && !MaySettleLate(file)) {
     std::string third;
     if (!format::Source("fuzz.go", again, {}, &third, &err2)) return "the second output does not format: " + err2;
     if (third != again) return "formatting does not settle:\n" + again + "---\n" + third;

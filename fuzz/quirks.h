@@ -1,0 +1,40 @@
+// What gofmt itself does that the format and service-edit targets must
+// allow: the formatter is held to gofmt's output, not to an ideal.
+#pragma once
+
+#include <string_view>
+
+#include "gofront/ast/ast.h"
+
+namespace quorlet::fuzz {
+
+// MayBreak tells whether gofmt's output for src need not parse: gofmt moves
+// build constraint lines to the top of the file, even from inside a
+// function, where the line it leaves can join two statements
+// (func i(){m//go:build\nm} gives "m  m"), and its column writer takes a
+// form feed in a comment for a line end.
+inline bool MayBreak(std::string_view src, const gofront::ast::File* file) {
+  if (src.find('\f') != std::string_view::npos) return true;
+  for (const gofront::ast::CommentGroup* g : file->comments) {
+    for (const gofront::ast::Comment* c : g->list) {
+      if (c->text.starts_with("//go:build") || c->text.starts_with("// +build")) return true;
+    }
+  }
+  return false;
+}
+
+// MaySettleLate tells whether formatting gofmt's output again may change it
+// more than once: gofmt turns `` and '' in a doc comment into curly quotes
+// a pair per pass. (Other second-pass changes, such as a block comment
+// indented anew or a one-line block broken once the lines around it have
+// moved, settle in the second pass.)
+inline bool MaySettleLate(const gofront::ast::File* file) {
+  for (const gofront::ast::CommentGroup* g : file->comments) {
+    for (const gofront::ast::Comment* c : g->list) {
+      if (c->text.find("``") != std::string_view::npos || c->text.find("''") != std::string_view::npos) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace quorlet::fuzz
