@@ -1,8 +1,11 @@
 // Parser throughput: reads the given .go files (or a list of them on stdin)
 // into memory once, then parses all of them on one thread, several rounds,
 // and reports MB/s of the best round. -comments keeps comments; -scan only
-// runs the scanner (with comments and semicolons, as the parser has it).
+// runs the scanner (with comments and semicolons, as the parser has it);
+// -rounds N sets the number of rounds (5).
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -16,8 +19,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths(argv + 1, argv + argc);
   bool comments = false;
   bool scan_only = false;
-  while (!paths.empty() && (paths[0] == "-comments" || paths[0] == "-scan")) {
-    (paths[0] == "-scan" ? scan_only : comments) = true;
+  int rounds = 5;
+  while (!paths.empty() && (paths[0] == "-comments" || paths[0] == "-scan" || paths[0] == "-rounds")) {
+    if (paths[0] == "-rounds" && paths.size() > 1) {
+      rounds = std::max(1, std::atoi(paths[1].c_str()));
+      paths.erase(paths.begin());
+    } else {
+      (paths[0] == "-scan" ? scan_only : comments) = true;
+    }
     paths.erase(paths.begin());
   }
   if (paths.empty()) {
@@ -35,7 +44,7 @@ int main(int argc, char** argv) {
   size_t arena_bytes = 0;
   size_t arena_peak = 0;
   size_t tokens = 0;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     failed = 0;
     arena_bytes = 0;
     tokens = 0;
@@ -62,8 +71,8 @@ int main(int argc, char** argv) {
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (secs < best) best = secs;
   }
-  std::printf("files %zu (rejected %zu), %.1f MB, best of 5: %.3f s, %.1f MB/s\n", paths.size(), failed,
-              bytes / 1e6, best, bytes / 1e6 / best);
+  std::printf("files %zu (rejected %zu), %.1f MB, best of %d: %.3f s, %.1f MB/s\n", paths.size(), failed,
+              bytes / 1e6, rounds, best, bytes / 1e6 / best);
   if (scan_only) {
     std::printf("tokens: %zu, %.1f ns per token\n", tokens, best * 1e9 / static_cast<double>(tokens));
   } else {

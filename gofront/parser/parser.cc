@@ -131,7 +131,14 @@ class Parser {
     }
     tok_ = scanner_.Scan(&pos_, &lit_);
   }
-  void Next();
+  void Next() {
+    lead_comment_ = nullptr;
+    line_comment_ = nullptr;
+    const Pos prev = pos_;
+    Next0();
+    if (tok_ == Tok::COMMENT) NextAfterComments(prev);
+  }
+  void NextAfterComments(Pos prev);
   ast::Comment* ConsumeComment(int* endline);
   ast::CommentGroup* ConsumeCommentGroup(int n, int* endline);
   // Comment grouping compares lines as reported, line directives applied,
@@ -364,14 +371,9 @@ ast::CommentGroup* Parser::ConsumeCommentGroup(int n, int* endline) {
 }
 
 // Next advances to the next non-comment token. Comments on the line of the
-// previous token form its line comment; a group that ends on the line
-// before the next token becomes that token's lead comment.
-void Parser::Next() {
-  lead_comment_ = nullptr;
-  line_comment_ = nullptr;
-  Pos prev = pos_;
-  Next0();
-  if (tok_ != Tok::COMMENT) return;
+// previous token (at prev) form its line comment; a group that ends on the
+// line before the next token becomes that token's lead comment.
+void Parser::NextAfterComments(Pos prev) {
   ast::CommentGroup* comment = nullptr;
   int endline = 0;
   if (Line(pos_) == Line(prev)) {

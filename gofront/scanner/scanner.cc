@@ -277,7 +277,7 @@ void Scanner::Next() {
 // Load makes the character at offset j the current one, as Next would
 // coming from a character before it that is no newline; the tight loops
 // use it to land after the run they skipped.
-void Scanner::Load(int j) {
+[[gnu::always_inline]] inline void Scanner::Load(int j) {
   offset_ = j;
   rd_offset_ = j;
   if (j >= static_cast<int>(src_.size())) {
@@ -353,7 +353,7 @@ void Scanner::SkipPlain(uint8_t stop1, uint8_t stop2) {
   Load(j);
 }
 
-void Scanner::SkipWhitespace() {
+[[gnu::always_inline]] inline void Scanner::SkipWhitespace() {
   // Everything else is above ' ' (or the end, or NUL and other controls).
   if (ch_ > ' ' || ch_ < 0) return;
   const char* p = src_.data();
