@@ -333,12 +333,12 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
     bool use_ff = true;
     int prev_size = size;
     constexpr int kInf = 1000000;
-    size = NodeSize(x, kInf);
     auto pair = ast::As<ast::KeyValueExpr>(x);
-    if (size <= kInf && prev.IsValid() && next.IsValid()) {
-      if (pair) size = NodeSize(pair->key, kInf);
-    } else {
-      size = 0;
+    // Sizes only count where both ends of the list have positions (the
+    // measurement itself changes nothing, so it is skipped otherwise).
+    size = 0;
+    if (prev.IsValid() && next.IsValid() && NodeSize(x, kInf) <= kInf) {
+      size = pair ? NodeSize(pair->key, kInf) : NodeSize(x, kInf);
     }
 
     if (prev_size > 0 && size > 0) {

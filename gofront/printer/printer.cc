@@ -238,14 +238,18 @@ void Printer::GrowOut(size_t n) {
 
 void Printer::WriteIndent() {
   int n = base_indent_ + indent_;
-  if (n <= 0) return;
-  if (out_) {
-    std::memset(Room(static_cast<size_t>(n)), '\t', static_cast<size_t>(n));
-    used_ += static_cast<size_t>(n);
-  } else {
-    pending_tab_ = true;
+  if (n == 0) return;
+  // A negative base indentation (fragments) writes nothing but still
+  // shifts the columns, as gofmt's printer does.
+  if (n > 0) {
+    if (out_) {
+      std::memset(Room(static_cast<size_t>(n)), '\t', static_cast<size_t>(n));
+      used_ += static_cast<size_t>(n);
+    } else {
+      pending_tab_ = true;
+    }
+    written_ += n;
   }
-  written_ += n;
   if (!frozen_) pos_offset_ += n;
   pos_column_ += n;
   out_column_ += n;
@@ -915,6 +919,11 @@ void Trim(std::string* s) {
 
 namespace {
 
+// Runs the printer's output through the tabwriter and the trimmer. The
+// tabwriter starts afresh after every line without cells and after every
+// form feed; a stretch up to such a point whose only cells are leading
+// indentation comes out of it unchanged (one tab per indentation cell,
+// form feeds as newlines), so such stretches skip it.
 std::string Render(std::string& raw) {
   std::string out;
   out.reserve(raw.size() + raw.size() / 4);
@@ -922,7 +931,100 @@ std::string Render(std::string& raw) {
       &out, 0, 8, 1, ' ',
       platform::tabwriter::ElasticTabWriter::kDiscardEmptyColumns |
           platform::tabwriter::ElasticTabWriter::kTabIndent);
-  tw.Write(raw);
+  const char* p = raw.data();
+  size_t n = raw.size();
+  size_t start = 0;       // of the stretch since the last reset
+  bool aligned = false;   // the stretch has cells beyond indentation
+  bool leading = true;    // still in the line's indentation
+  bool cells = false;     // the line has a cell ended by a tab
+  bool formfeeds = false; // the stretch has form feeds to turn into newlines
+  bool escapes = false;   // the stretch has escaped text
+  auto emit = [&](size_t end) {
+    if (aligned) {
+      tw.Write(std::string_view(p + start, end - start));
+    } else {
+      size_t at = out.size();
+      out.append(p + start, end - start);
+      if (formfeeds) {
+        // Form feeds outside escapes end lines; inside escapes they stay.
+        char* q = out.data() + at;
+        size_t len = end - start;
+        if (!escapes) {
+          for (void* f; (f = std::memchr(q, '\f', len)) != nullptr;) {
+            char* c = static_cast<char*>(f);
+            *c = '\n';
+            len -= static_cast<size_t>(c + 1 - q);
+            q = c + 1;
+          }
+        } else {
+          bool in_escape = false;
+          for (size_t i = 0; i < len; ++i) {
+            if (q[i] == kEscape) in_escape = !in_escape;
+            if (q[i] == '\f' && !in_escape) q[i] = '\n';
+          }
+        }
+      }
+    }
+    start = end;
+    aligned = false;
+    formfeeds = false;
+    escapes = false;
+  };
+  // Bytes that matter to the scan; all others are plain text.
+  static const struct Special {
+    bool of[256] = {};
+    Special() {
+      for (unsigned char c : {static_cast<unsigned char>(kEscape), static_cast<unsigned char>('\t'),
+                              static_cast<unsigned char>('\v'), static_cast<unsigned char>('\f'),
+                              static_cast<unsigned char>('\n')})
+        of[c] = true;
+    }
+  } special;
+  for (size_t i = 0; i < n; ++i) {
+    if (!special.of[static_cast<unsigned char>(p[i])]) {
+      leading = false;
+      ++i;
+      while (i < n && !special.of[static_cast<unsigned char>(p[i])]) ++i;
+      if (i == n) break;
+    }
+    char c = p[i];
+    switch (c) {
+      case kEscape: {
+        const void* close = std::memchr(p + i + 1, kEscape, n - i - 1);
+        i = close ? static_cast<size_t>(static_cast<const char*>(close) - p) : n - 1;
+        leading = false;
+        escapes = true;
+        break;
+      }
+      case '\t':
+        if (!leading) aligned = true;
+        cells = true;
+        break;
+      case '\v':
+        aligned = true;
+        cells = true;
+        leading = false;
+        break;
+      case '\f':
+        formfeeds = true;
+        emit(i + 1);
+        leading = true;
+        cells = false;
+        break;
+      case '\n':
+        if (!cells) emit(i + 1);
+        leading = true;
+        cells = false;
+        break;
+      default:
+        leading = false;
+        break;
+    }
+  }
+  if (start < n) {
+    aligned = true;  // an unfinished line: leave it to the tabwriter
+    emit(n);
+  }
   tw.Flush();
   std::string().swap(raw);
   Trim(&out);
@@ -1013,11 +1115,13 @@ void PrintList(const token::FileSet& fset, const std::vector<T*>& list,
   size_t j = i;
   while (j < comments.size() && ast::Start(comments[j]) < end) ++j;
   std::string raw;
-  Printer p(&shared, &raw, options.indent, 0);
+  // Statements print as they would inside a function body (one level in,
+  // which the base indentation takes back), so that labels can move out
+  // and comments are placed as in a body.
+  Printer p(&shared, &raw, options.indent - (stmts ? 1 : 0), 0);
   p.SetComments(comments.data() + i, j - i);
   if (stmts) {
-    for (const T* s : list)
-      if (p.StartsWithLabel(reinterpret_cast<const ast::Stmt*>(s))) p.set_indent(1);
+    p.set_indent(1);
     p.StmtList(reinterpret_cast<const ast::Stmt* const*>(list.data()), list.size(), 0, false);
   } else {
     p.DeclList(reinterpret_cast<const ast::Decl* const*>(list.data()), list.size());

@@ -4,6 +4,7 @@
 #include "gofront/printer/printer.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -807,6 +808,63 @@ TEST(PrinterTest, Canonical) {
 
 TEST(PrinterTest, Transform) {
   for (const TransformCase& c : kTransforms) TestTransform(c);
+}
+
+// Single nodes and lists print without the file around them.
+TEST(PrinterTest, NodesAndLists) {
+  std::string src =
+      "package p\n\nvar a  =  1 // one\n\nfunc f() {\n\tx :=  1\n\t// two\n\tif x>0 { g() }\n}\n";
+  token::FileSet fset;
+  ast::Arena arena;
+  scanner::ErrorList errors;
+  ast::File* f = parser::ParseFile(fset, "x.go", src, arena, parser::kParseComments, &errors);
+  ASSERT_TRUE(errors.empty()) << errors.String();
+
+  std::string out;
+  PrintNode(fset, f->decls[0], &out);
+  EXPECT_EQ(out, "var a = 1 // one\n");
+
+  auto* fn = ast::As<ast::FuncDecl>(f->decls[1]);
+  std::vector<ast::Stmt*> stmts(fn->body->list.begin(), fn->body->list.end());
+  std::vector<ast::CommentGroup*> comments(f->comments.begin(), f->comments.end());
+  out.clear();
+  PrintStmts(fset, stmts, comments, &out);
+  EXPECT_EQ(out, "x := 1\n// two\nif x > 0 {\n\tg()\n}");
+
+  std::vector<ast::Decl*> decls(f->decls.begin(), f->decls.end());
+  out.clear();
+  Options indented;
+  indented.indent = 1;
+  PrintDecls(fset, decls, comments, &out, indented);
+  EXPECT_EQ(out,
+            "\tvar a = 1 // one\n\n\tfunc f() {\n\t\tx := 1\n\t\t// two\n\t\tif x > 0 {\n\t\t\tg()\n\t\t}\n\t}");
+}
+
+// A tree that a program builds: declarations without positions follow the
+// one before them, a struct without fields and braces opens a line.
+TEST(PrinterTest, NodesWithoutPositions) {
+  std::string src = "package services\n\nimport \"fmt\"\n\n// F does it.\nfunc F() { fmt.Println() }\n";
+  token::FileSet fset;
+  ast::Arena a;
+  scanner::ErrorList errors;
+  ast::File* f = parser::ParseFile(fset, "x.go", src, a, parser::kParseComments, &errors);
+  ASSERT_TRUE(errors.empty()) << errors.String();
+  auto* st = a.New<ast::StructType>();
+  st->fields = a.New<ast::FieldList>();
+  auto* id = a.New<ast::Ident>();
+  id->name = "XService";
+  auto* spec = a.New<ast::TypeSpec>();
+  spec->name = id;
+  spec->type = st;
+  auto* d = a.New<ast::GenDecl>();
+  d->tok = token::Tok::TYPE;
+  d->specs.push_back(a, spec);
+  f->decls.insert(a, 1, d);
+  std::string out;
+  platform::stack::RunWithLargeStack([&] { out = PrintFile(fset, f); });
+  EXPECT_EQ(out,
+            "package services\n\nimport \"fmt\"\n\ntype XService struct {\n}\n\n// F does it.\n"
+            "func F() { fmt.Println() }\n");
 }
 
 }  // namespace
