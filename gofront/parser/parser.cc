@@ -108,7 +108,7 @@ class Parser {
   // and says so in OutOfStack.
   Parser(token::File* file, std::string_view src, Arena& arena, unsigned mode, scanner::ErrorList* errors,
          size_t stack_reserve)
-      : file_(file), a_(arena), mode_(mode), errors_(errors), stack_(stack_reserve) {
+      : file_(file), a_(arena), mode_(mode), errors_(errors), src_(src), stack_(stack_reserve) {
     unsigned smode = (mode & kParseComments) ? unsigned{scanner::kScanComments} : 0u;
     scanner_.Init(
         file, src, [this](token::Position pos, std::string_view msg) { errors_->Add(pos, std::string(msg)); },
@@ -130,6 +130,13 @@ class Parser {
       return;
     }
     tok_ = scanner_.Scan(&pos_, &lit_);
+    // Comments and raw strings that held carriage returns come back in the
+    // scanner's own storage, which dies with the parser: the tree keeps a
+    // copy in the arena.
+    if ((tok_ == Tok::COMMENT || tok_ == Tok::STRING) && !lit_.empty() &&
+        (lit_.data() < src_.data() || lit_.data() >= src_.data() + src_.size())) {
+      lit_ = a_.CopyString(lit_);
+    }
   }
   void Next() {
     lead_comment_ = nullptr;
@@ -307,6 +314,7 @@ class Parser {
   unsigned mode_;
   scanner::ErrorList* errors_;
   scanner::Scanner scanner_;
+  std::string_view src_;  // the source; literals outside it need copying
   // Every cycle of the recursive descent passes through Enter or
   // ParseLiteralValue, which check stack_.
   platform::stack::Guard stack_;
