@@ -284,6 +284,11 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
     }
     return;
   }
+  if (n == 1 && prev0 == 0 && (mode & kCommaTerm) == 0 && !incomplete) {
+    // One element and nothing before it to break from: just the element.
+    Expr0(list[0], depth);
+    return;
+  }
   SrcPos prev = PosFor(prev0);
   SrcPos next = PosFor(next0);
   int line = LineFor(ast::Start(list[0]));

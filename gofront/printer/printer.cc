@@ -93,6 +93,18 @@ bool MayCombine(Tok prev, char next) {
   }
 }
 
+// Whether any of the 8 bytes at p is below 13 (tab, newline, vertical
+// tab, form feed and the other control bytes) or 0xff (the escape).
+inline bool MaybeSpecial8(const char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  uint64_t below13 = (x - kOnes * 13) & ~x & kHigh;
+  uint64_t all_ones = (~x - kOnes) & x & kHigh;  // bytes of ~x that are zero
+  return (below13 | all_ones) != 0;
+}
+
 size_t HashPtr(const void* p) {
   auto v = reinterpret_cast<uintptr_t>(p);
   v ^= v >> 17;
@@ -316,7 +328,9 @@ void Printer::WriteString(const SrcPos& pos, std::string_view s, bool is_lit) {
   if (is_lit) {
     // Literals and comments pass the tabwriter untouched; only those with
     // bytes that it (or the trimmer) would interpret need the escapes.
-    for (size_t i = 0; i < s.size(); ++i) {
+    size_t i = 0;
+    while (i + 8 <= s.size() && !MaybeSpecial8(s.data() + i)) i += 8;
+    for (; i < s.size(); ++i) {
       unsigned char ch = static_cast<unsigned char>(s[i]);
       if (ch <= '\f' || ch == 0xFF) {
         if (ch == '\n' || ch == '\f') {
@@ -475,7 +489,11 @@ void Printer::Item(std::string_view data, bool is_lit, bool implied_semi) {
     *line_ptr_ = out_line_;
     line_ptr_ = nullptr;
   }
-  WriteString(next, data, is_lit);
+  if (is_lit) {
+    WriteString(next, data, true);
+  } else {
+    WriteToken(next, data);
+  }
   implied_semi_ = implied_semi;
   if (!frozen_) after_frozen_ = false;
 }
@@ -984,6 +1002,7 @@ std::string Render(std::string& raw) {
     if (!special.of[static_cast<unsigned char>(p[i])]) {
       leading = false;
       ++i;
+      while (i + 8 <= n && !MaybeSpecial8(p + i)) i += 8;
       while (i < n && !special.of[static_cast<unsigned char>(p[i])]) ++i;
       if (i == n) break;
     }

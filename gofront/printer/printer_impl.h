@@ -132,6 +132,25 @@ class Printer {
   void WriteIndent();
   void WriteByte(char ch, int n);
   void WriteString(const SrcPos& pos, std::string_view s, bool is_lit);
+  // WriteString for identifiers and tokens: no line breaks, no escapes.
+  void WriteToken(const SrcPos& pos, std::string_view s) {
+    if (out_column_ == 1) WriteIndent();
+    if (pos.line > 0) SetCur(pos);
+    size_t n = s.size();
+    if (out_) {
+      char* d = Room(n);
+      for (size_t i = 0; i < n; ++i) d[i] = s[i];
+      used_ += n;
+    } else {
+      MeasureText(s);
+    }
+    written_ += static_cast<int>(n);
+    if (!frozen_) pos_offset_ += static_cast<int>(n);
+    pos_column_ += static_cast<int>(n);
+    out_column_ += static_cast<int>(n);
+    last_line_ = pos_line_;
+    last_has_file_ = pos_has_file_;
+  }
   void WriteWhitespace(int n);
   void MeasureText(std::string_view s);
 
