@@ -132,7 +132,7 @@ std::multiset<std::string> Comments(ast::File* file) {
   for (const ast::CommentGroup* g : file->comments) {
     if (docs.count(g)) continue;
     for (const ast::Comment* c : g->list) {
-      if (c->text.starts_with("//go:build") || c->text.starts_with("// +build")) continue;  // rewritten in pairs
+      if (IsBuildLine(c->text)) continue;  // rewritten in pairs
       std::string text = WithoutSpace(c->text);
       if (text == "//") continue;  // gofmt drops an empty comment that has a line of its own
       out.insert(std::move(text));

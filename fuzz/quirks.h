@@ -8,6 +8,17 @@
 
 namespace quorlet::fuzz {
 
+// IsBuildLine tells whether gofmt may take a comment for a build
+// constraint line, which it rewrites or moves: //go:build, or //+build with
+// or without blanks before the plus.
+inline bool IsBuildLine(std::string_view text) {
+  if (text.starts_with("//go:build")) return true;
+  if (!text.starts_with("//")) return false;
+  text.remove_prefix(2);
+  while (!text.empty() && (text[0] == ' ' || text[0] == '\t')) text.remove_prefix(1);
+  return text.starts_with("+build");
+}
+
 // MayBreak tells whether gofmt's output for src need not parse: gofmt moves
 // build constraint lines to the top of the file, even from inside a
 // function, where the line it leaves can join two statements
@@ -17,7 +28,7 @@ inline bool MayBreak(std::string_view src, const gofront::ast::File* file) {
   if (src.find('\f') != std::string_view::npos) return true;
   for (const gofront::ast::CommentGroup* g : file->comments) {
     for (const gofront::ast::Comment* c : g->list) {
-      if (c->text.starts_with("//go:build") || c->text.starts_with("// +build")) return true;
+      if (IsBuildLine(c->text)) return true;
     }
   }
   return false;
