@@ -1074,7 +1074,7 @@ void PrintFile(const token::FileSet& fset, const ast::File* file, std::string* o
   // The printed text is about as long as the source.
   size_t hint = static_cast<size_t>(std::max(0, file->file_end - file->file_start));
   raw.reserve(hint + hint / 4 + 64);
-  shared.sizes.Reserve(hint / 16);
+  shared.sizes.Reserve(hint / 128);
   Printer p(&shared, &raw, options.indent, 0);
   p.SetComments(file->comments.begin(), file->comments.size());
   p.File(file);
