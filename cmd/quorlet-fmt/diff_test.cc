@@ -48,7 +48,7 @@ TEST(DiffTest, FewCommonLinesJoinHunks) {
 TEST(DiffTest, SameAsGofmt) {
   const std::string& root = testsupport::GoRoot();
   if (root.empty()) GTEST_SKIP() << "no Go toolchain";
-  std::vector<std::string> files = testsupport::GoFiles(root + "/src/go/printer");
+  std::vector<std::string> files = testsupport::GoFiles(root + "/src/sort");
   std::vector<std::string> more = testsupport::GoFiles(root + "/src/fmt");
   files.insert(files.end(), more.begin(), more.end());
   std::string dir = testsupport::MakeTempDir();
