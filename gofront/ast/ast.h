@@ -629,7 +629,7 @@ template <class F>
 void Inspect(Node* n, F&& f) {
   if (!n || !f(n)) return;
   struct Ctx {
-    F* f;
+    std::remove_reference_t<F>* f;
   } ctx{&f};
   ForEachChild(
       n, [](Node* c, void* p) { Inspect(c, *static_cast<Ctx*>(p)->f); }, &ctx);
