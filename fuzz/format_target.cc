@@ -75,8 +75,8 @@ std::vector<std::string> Shape(ast::File* file) {
     const ast::Kind kind = n->kind == ast::Kind::TypeSwitchStmt ? ast::Kind::SwitchStmt : n->kind;
     std::string s = std::to_string(static_cast<int>(kind));
     Tok op = Tok::ILLEGAL;
-    if (const auto* id = ast::As<ast::Ident>(n)) s += " " + std::string(id->name);
-    if (const auto* lit = ast::As<ast::BasicLit>(n)) s += " " + Canonical(lit);
+    if (const auto* id = ast::As<ast::Ident>(n)) s.append(" ").append(id->name);
+    if (const auto* lit = ast::As<ast::BasicLit>(n)) s.append(" ").append(Canonical(lit));
     if (const auto* x = ast::As<ast::UnaryExpr>(n)) op = x->op;
     if (const auto* x = ast::As<ast::BinaryExpr>(n)) op = x->op;
     if (const auto* x = ast::As<ast::AssignStmt>(n)) op = x->tok;
@@ -84,8 +84,8 @@ std::vector<std::string> Shape(ast::File* file) {
     if (const auto* x = ast::As<ast::BranchStmt>(n)) op = x->tok;
     if (const auto* x = ast::As<ast::GenDecl>(n)) op = x->tok;
     if (const auto* x = ast::As<ast::RangeStmt>(n)) op = x->tok;
-    if (const auto* x = ast::As<ast::ChanType>(n)) s += " dir " + std::to_string(x->dir);
-    if (op != Tok::ILLEGAL) s += " " + std::string(token::String(op));
+    if (const auto* x = ast::As<ast::ChanType>(n)) s.append(" dir ").append(std::to_string(x->dir));
+    if (op != Tok::ILLEGAL) s.append(" ").append(token::String(op));
     out.push_back(std::move(s));
     return true;
   };

@@ -32,7 +32,8 @@ struct Imports {
 
 Imports Count(const ast::File* file, std::string_view path) {
   Imports n;
-  const std::string plain = "\"" + std::string(path) + "\"";
+  std::string plain = "\"";
+  plain.append(path).append("\"");
   for (const ast::Decl* d : file->decls) {
     const auto* gen = ast::As<ast::GenDecl>(d);
     if (!gen || gen->tok != Tok::IMPORT) continue;
