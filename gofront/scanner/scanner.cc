@@ -30,6 +30,7 @@ constexpr bool IsHex(int32_t ch) { return IsDecimal(ch) || (Lower(ch) >= 'a' && 
 constexpr uint8_t kIdentByte = 1;  // ASCII letter, digit or '_'
 constexpr uint8_t kBlankByte = 2;  // ' ', '\t' or '\r'
 constexpr uint8_t kLetterByte = 4;  // ASCII letter or '_'
+constexpr uint8_t kNewlineByte = 8;
 
 constexpr std::array<uint8_t, 256> MakeByteClasses() {
   std::array<uint8_t, 256> c{};
@@ -38,6 +39,7 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
     if (b >= '0' && b <= '9') c[b] = kIdentByte;
   }
   c[' '] = c['\t'] = c['\r'] = kBlankByte;
+  c['\n'] = kNewlineByte;
   return c;
 }
 constexpr std::array<uint8_t, 256> kByteClasses = MakeByteClasses();
@@ -236,10 +238,16 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   ch_ = ' ';
   offset_ = 0;
   rd_offset_ = 0;
-  line_offset_ = 0;
   insert_semi_ = false;
   error_count_ = 0;
   stripped_.clear();
+  // Every newline starts a line, wherever it stands: the line table is
+  // made in one pass over the source rather than character by character.
+  const char* const end = src.data() + src.size();
+  for (const char* q = src.data(); (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(end - q))));) {
+    ++q;
+    file->AddLine(static_cast<int>(q - src.data()));
+  }
   Next();
   if (ch_ == kBOM) Next();  // a byte order mark is allowed at the very start only
 }
@@ -253,10 +261,6 @@ void Scanner::Next() {
   const int size = static_cast<int>(src_.size());
   if (rd_offset_ < size) {
     offset_ = rd_offset_;
-    if (ch_ == '\n') {
-      line_offset_ = offset_;
-      file_->AddLine(offset_);
-    }
     const auto b = static_cast<unsigned char>(src_[static_cast<size_t>(rd_offset_)]);
     if (b != 0 && b < 0x80) {
       ch_ = b;
@@ -266,10 +270,6 @@ void Scanner::Next() {
     }
   } else {
     offset_ = size;
-    if (ch_ == '\n') {
-      line_offset_ = offset_;
-      file_->AddLine(offset_);
-    }
     ch_ = kEOF;
   }
 }
@@ -358,15 +358,10 @@ void Scanner::SkipPlain(uint8_t stop1, uint8_t stop2) {
   if (ch_ > ' ' || ch_ < 0) return;
   const char* p = src_.data();
   const int size = static_cast<int>(src_.size());
+  // A newline ends the run when it stands for a semicolon.
+  const uint8_t skip = insert_semi_ ? kBlankByte : kBlankByte | kNewlineByte;
   int j = offset_;  // ch_ is ASCII: it is the byte at offset_
-  for (; j < size; ++j) {
-    const auto b = static_cast<unsigned char>(p[j]);
-    if ((kByteClasses[b] & kBlankByte) != 0) continue;
-    // A newline ends the run when it stands for a semicolon.
-    if (b != '\n' || insert_semi_) break;
-    line_offset_ = j + 1;
-    file_->AddLine(j + 1);
-  }
+  while (j < size && (kByteClasses[static_cast<unsigned char>(p[j])] & skip) != 0) ++j;
   if (j != offset_) Load(j);
 }
 
@@ -426,7 +421,8 @@ std::string_view Scanner::ScanComment() {
     --num_cr;
   }
   // //line counts only at the start of a line; /*line anywhere.
-  if (next >= 0 && (lit[1] == '*' || offs == line_offset_) && lit.substr(2).starts_with("line ")) {
+  const bool line_start = offs == 0 || src_[static_cast<size_t>(offs) - 1] == '\n';
+  if (next >= 0 && (lit[1] == '*' || line_start) && lit.substr(2).starts_with("line ")) {
     UpdateLineInfo(next, offs, lit);
   }
   if (num_cr > 0) lit = StripCR(lit, lit[1] == '*');

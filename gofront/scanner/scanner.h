@@ -61,7 +61,8 @@ class Scanner {
  public:
   // Init prepares to scan src, which must stay alive while scanning. file
   // must have been added to its FileSet with size src.size(); the scanner
-  // records line starts and line directives in it. err may be empty.
+  // records in it all line starts at once and line directives as it
+  // reaches them. err may be empty.
   void Init(token::File* file, std::string_view src, ErrorHandler err, unsigned mode);
 
   // Scan returns the next token with its position and literal text. The
@@ -106,7 +107,6 @@ class Scanner {
   int32_t ch_ = -1;     // current character (-1 at end)
   int offset_ = 0;      // offset of ch_
   int rd_offset_ = 0;   // offset after ch_
-  int line_offset_ = 0; // offset of the current line
   bool insert_semi_ = false;
   int error_count_ = 0;
   std::deque<std::string> stripped_;  // literals with '\r' removed
