@@ -107,7 +107,7 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
   ~Arena();
 
-  void* Allocate(size_t size, size_t align) {
+  [[gnu::always_inline]] void* Allocate(size_t size, size_t align) {
     size_t p = (used_ + align - 1) & ~(align - 1);
     if (!cur_ || p + size > cap_) return AllocateSlow(size, align);
     used_ = p + size;

@@ -168,7 +168,7 @@ class Parser {
 
   // Nesting depth: Enter counts one level (and stops the parse past the
   // limit); the caller undoes its levels with Leave.
-  void Enter() {
+  [[gnu::always_inline]] void Enter() {
     if (++nest_ > kMaxNestingDepth && !bailed_) {
       Error(pos_, "exceeded max nesting depth");
       Bail();
@@ -1488,7 +1488,15 @@ Expr* Parser::CheckExprOrType(Expr* x) {
 }
 
 Expr* Parser::ParsePrimaryExpr(Expr* x) {
-  if (!x) x = ParseOperand();
+  if (!x) {
+    // Most operands are names.
+    if (tok_ == Tok::IDENT) {
+      x = NewIdent(pos_, lit_);
+      Next();
+    } else {
+      x = ParseOperand();
+    }
+  }
   // Every suffix counts one level, until the whole chain is done.
   int n = 0;
   for (;;) {
@@ -1614,7 +1622,25 @@ Expr* Parser::ParseUnaryExpr() {
 }
 
 Expr* Parser::ParseBinaryExpr(Expr* x, int prec1, bool check) {
-  if (!x) x = ParseUnaryExpr();
+  if (!x) {
+    switch (tok_) {
+      case Tok::ADD:
+      case Tok::SUB:
+      case Tok::NOT:
+      case Tok::XOR:
+      case Tok::AND:
+      case Tok::TILDE:
+      case Tok::ARROW:
+      case Tok::MUL:
+        x = ParseUnaryExpr();
+        break;
+      default:
+        // ParseUnaryExpr's own way with an operand, without the call.
+        Enter();
+        x = ParsePrimaryExpr(nullptr);
+        Leave();
+    }
+  }
   int n = 0;
   for (;;) {
     ++n;
