@@ -130,11 +130,13 @@ class Parser {
       return;
     }
     tok_ = scanner_.Scan(&pos_, &lit_);
-    // Comments and raw strings that held carriage returns come back in the
-    // scanner's own storage, which dies with the parser: the tree keeps a
-    // copy in the arena.
-    if ((tok_ == Tok::COMMENT || tok_ == Tok::STRING) && !lit_.empty() &&
-        (lit_.data() < src_.data() || lit_.data() >= src_.data() + src_.size())) {
+    // Raw strings that held carriage returns come back in the scanner's own
+    // storage, which dies with the parser: the tree keeps a copy in the
+    // arena. (Comments get theirs in ConsumeComment.)
+    if (tok_ == Tok::STRING) OwnLiteral();
+  }
+  void OwnLiteral() {
+    if (reinterpret_cast<uintptr_t>(lit_.data()) - reinterpret_cast<uintptr_t>(src_.data()) >= src_.size()) {
       lit_ = a_.CopyString(lit_);
     }
   }
@@ -361,6 +363,7 @@ ast::Comment* Parser::ConsumeComment(int* endline) {
   }
   auto* c = New<ast::Comment>();
   c->slash = pos_;
+  OwnLiteral();
   c->text = lit_;
   Next0();
   return c;

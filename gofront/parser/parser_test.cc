@@ -586,6 +586,26 @@ TEST(ParserTest, CommentsOnlyWhenAsked) {
   EXPECT_EQ(ast::As<ast::ValueSpec>(decl->specs[0])->comment, with->comments[3]);
 }
 
+TEST(ParserTest, TextsWithoutCarriageReturnsOutliveTheParse) {
+  // The scanner strips carriage returns into storage of its own, which
+  // goes away with the parse: the tree must hold copies.
+  std::string src = "package p\r\n/* a\r\nb */\r\nvar x = `c\r\nd`\r\n";
+  token::FileSet fset;
+  ast::Arena arena;
+  scanner::ErrorList errors;
+  ast::File* f = ParseFile(fset, "x.go", src, arena, kParseComments, &errors);
+  ASSERT_TRUE(errors.empty()) << errors.String();
+  ASSERT_EQ(f->comments.size(), 1u);
+  EXPECT_EQ(f->comments[0]->list[0]->text, "/* a\nb */");
+  auto* spec = ast::As<ast::ValueSpec>(ast::As<ast::GenDecl>(f->decls[0])->specs[0]);
+  EXPECT_EQ(ast::As<ast::BasicLit>(spec->values[0])->value, "`c\nd`");
+  // Another parse reuses the memory a dangling text would point to.
+  std::string other(src.size(), '#');
+  ParseFile(fset, "y.go", other, arena, kParseComments, &errors);
+  EXPECT_EQ(f->comments[0]->list[0]->text, "/* a\nb */");
+  EXPECT_EQ(ast::As<ast::BasicLit>(spec->values[0])->value, "`c\nd`");
+}
+
 // ---- modes and files ----------------------------------------------------
 
 TEST(ParserTest, PartialModesStopEarly) {
