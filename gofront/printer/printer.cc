@@ -105,13 +105,6 @@ inline bool MaybeSpecial8(const char* p) {
   return (below13 | all_ones) != 0;
 }
 
-size_t HashPtr(const void* p) {
-  auto v = reinterpret_cast<uintptr_t>(p);
-  v ^= v >> 17;
-  v *= 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(v ^ (v >> 29));
-}
-
 }  // namespace
 
 // ---- LineTable -------------------------------------------------------------
@@ -143,91 +136,6 @@ void LineTable::MergeLine(int line) {
   if (line < 1 || line >= LineCount()) return;
   starts_.erase(starts_.begin() + line);
   hint_ = 0;
-}
-
-// ---- caches ----------------------------------------------------------------
-
-bool SizeCache::Find(const ast::Node* n, int* size) const {
-  if (slots_.empty()) return false;
-  size_t mask = slots_.size() - 1;
-  for (size_t i = HashPtr(n) & mask;; i = (i + 1) & mask) {
-    if (slots_[i].node == n) {
-      *size = slots_[i].size;
-      return true;
-    }
-    if (!slots_[i].node) return false;
-  }
-}
-
-void SizeCache::Put(const ast::Node* n, int size) {
-  if ((used_ + 1) * 2 > slots_.size()) Grow();
-  size_t mask = slots_.size() - 1;
-  for (size_t i = HashPtr(n) & mask;; i = (i + 1) & mask) {
-    if (slots_[i].node == n) {
-      slots_[i].size = size;
-      return;
-    }
-    if (!slots_[i].node) {
-      slots_[i] = {n, size};
-      ++used_;
-      return;
-    }
-  }
-}
-
-void SizeCache::Reserve(size_t n) {
-  size_t cap = 64;
-  while (cap < 2 * n) cap *= 2;
-  if (cap <= slots_.size()) return;
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(cap, Slot{nullptr, 0});
-  used_ = 0;
-  for (const Slot& s : old)
-    if (s.node) Put(s.node, s.size);
-}
-
-void SizeCache::Grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{nullptr, 0});
-  used_ = 0;
-  for (const Slot& s : old)
-    if (s.node) Put(s.node, s.size);
-}
-
-bool BinaryCache::Find(const ast::BinaryExpr* n, BinaryFacts* f) const {
-  if (slots_.empty()) return false;
-  size_t mask = slots_.size() - 1;
-  for (size_t i = HashPtr(n) & mask;; i = (i + 1) & mask) {
-    if (slots_[i].node == n) {
-      *f = slots_[i].facts;
-      return true;
-    }
-    if (!slots_[i].node) return false;
-  }
-}
-
-void BinaryCache::Put(const ast::BinaryExpr* n, BinaryFacts f) {
-  if ((used_ + 1) * 2 > slots_.size()) Grow();
-  size_t mask = slots_.size() - 1;
-  for (size_t i = HashPtr(n) & mask;; i = (i + 1) & mask) {
-    if (slots_[i].node == n) {
-      slots_[i].facts = f;
-      return;
-    }
-    if (!slots_[i].node) {
-      slots_[i] = {n, f};
-      ++used_;
-      return;
-    }
-  }
-}
-
-void BinaryCache::Grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{nullptr, {}});
-  used_ = 0;
-  for (const Slot& s : old)
-    if (s.node) Put(s.node, s.facts);
 }
 
 // ---- Printer: output -------------------------------------------------------

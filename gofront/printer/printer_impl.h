@@ -51,23 +51,69 @@ enum Mode : unsigned {
   kNoExtraLinebreak = 2,
 };
 
-// Measured single-line sizes of nodes; a value above the limit means "does
-// not fit". Keyed by node address; open addressing, never shrinks.
-class SizeCache {
+// NodeMap memoises a value per node address: open addressing with linear
+// probing, at most half full, never shrinks.
+template <class Node, class Value>
+class NodeMap {
  public:
-  bool Find(const ast::Node* n, int* size) const;
-  void Put(const ast::Node* n, int size);
-  void Reserve(size_t n);
+  bool Find(const Node* n, Value* v) const {
+    if (slots_.empty()) return false;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(n) & mask;; i = (i + 1) & mask) {
+      if (slots_[i].node == n) {
+        *v = slots_[i].value;
+        return true;
+      }
+      if (!slots_[i].node) return false;
+    }
+  }
+  void Put(const Node* n, Value v) {
+    if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 64 : slots_.size() * 2);
+    size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(n) & mask;; i = (i + 1) & mask) {
+      if (slots_[i].node == n) {
+        slots_[i].value = v;
+        return;
+      }
+      if (!slots_[i].node) {
+        slots_[i] = {n, v};
+        ++used_;
+        return;
+      }
+    }
+  }
+  // Reserve makes room for n entries without rehashing on the way.
+  void Reserve(size_t n) {
+    size_t cap = 64;
+    while (cap < 2 * n) cap *= 2;
+    if (cap > slots_.size()) Rehash(cap);
+  }
 
  private:
-  void Grow();
   struct Slot {
-    const ast::Node* node;
-    int size;
+    const Node* node;
+    Value value;
   };
+  static size_t Hash(const void* p) {
+    auto v = reinterpret_cast<uintptr_t>(p);
+    v ^= v >> 17;
+    v *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(v ^ (v >> 29));
+  }
+  void Rehash(size_t cap) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(cap, Slot{nullptr, Value{}});
+    used_ = 0;
+    for (const Slot& s : old)
+      if (s.node) Put(s.node, s.value);
+  }
   std::vector<Slot> slots_;
   size_t used_ = 0;
 };
+
+// Measured single-line sizes of nodes; a value above the limit means "does
+// not fit".
+using SizeCache = NodeMap<ast::Node, int>;
 
 // Facts about a binary expression tree that decide operator spacing;
 // memoised because the printer asks for every operand chain again.
@@ -77,20 +123,7 @@ struct BinaryFacts {
   int max_problem = 0;
 };
 
-class BinaryCache {
- public:
-  bool Find(const ast::BinaryExpr* n, BinaryFacts* f) const;
-  void Put(const ast::BinaryExpr* n, BinaryFacts f);
-
- private:
-  void Grow();
-  struct Slot {
-    const ast::BinaryExpr* node;
-    BinaryFacts facts;
-  };
-  std::vector<Slot> slots_;
-  size_t used_ = 0;
-};
+using BinaryCache = NodeMap<ast::BinaryExpr, BinaryFacts>;
 
 // Shared between a printer and the measuring printers it starts.
 struct Shared {
