@@ -152,7 +152,7 @@ class Parser {
   ast::CommentGroup* ConsumeCommentGroup(int n, int* endline);
   // Comment grouping compares lines as reported, line directives applied,
   // as Go's parser does.
-  int Line(Pos p) const { return file_->PositionFor(p, true).line; }
+  int Line(Pos p) { return file_->AdjustedLine(p, &line_hint_); }
 
   // ---- errors ----
   void Error(Pos pos, std::string_view msg);
@@ -332,6 +332,7 @@ class Parser {
   int nest_ = 0;
   int literal_nest_ = 0;
   bool bailed_ = false;
+  int line_hint_ = 0;  // see Line
   bool out_of_stack_ = false;
 
   Expr* paren_outer_ = nullptr;  // see Unparen

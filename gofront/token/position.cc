@@ -55,6 +55,25 @@ int LineIndex(const std::vector<int>& lines, int offset) {
 
 int File::Line(Pos p) const { return PositionFor(p, false).line; }
 
+int File::AdjustedLine(Pos p, int* hint) const {
+  const int offset = p - base_;
+  int i = *hint;
+  if (!infos_.empty() || p < base_ || offset > size_ || i < 0 || i >= LineCount() || lines_[i] > offset) {
+    const Position pos = PositionFor(p, true);
+    if (pos.IsValid() && infos_.empty()) *hint = pos.line - 1;
+    return pos.line;
+  }
+  // A few steps forward, then a search.
+  for (int steps = 0; i + 1 < LineCount() && lines_[i + 1] <= offset; ++i) {
+    if (++steps == 8) {
+      i = LineIndex(lines_, offset);
+      break;
+    }
+  }
+  *hint = i;
+  return i + 1;
+}
+
 Pos File::LineStart(int line) const {
   if (line < 1 || line > LineCount()) return kNoPos;
   return PosOf(lines_[line - 1]);

@@ -62,6 +62,10 @@ class File {
   int Line(Pos p) const;
   // Start of the given line (from 1).
   Pos LineStart(int line) const;
+  // AdjustedLine is PositionOf(p).line. *hint is a line index that an
+  // earlier call left (0 to start with): a caller that asks in source order
+  // mostly finds the line a step or two from it, without a search.
+  int AdjustedLine(Pos p, int* hint) const;
 
   // Position of p; adjusted applies line directives.
   Position PositionFor(Pos p, bool adjusted) const;

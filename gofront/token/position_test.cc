@@ -50,6 +50,35 @@ TEST(FileSetTest, BasesAndFileLookup) {
   EXPECT_EQ(fset.Base(), 19);
 }
 
+TEST(FileTest, AdjustedLineFromAnyHint) {
+  FileSet fset;
+  File* plain = fset.AddFile("a.go", 200);
+  File* directed = fset.AddFile("b.go", 200);
+  for (int offset = 3; offset < 200; offset += 1 + offset % 7) {
+    plain->AddLine(offset);
+    directed->AddLine(offset);
+  }
+  directed->AddLineColumnInfo(50, "c.go", 1000, 0);
+  for (File* f : {plain, directed}) {
+    int hint = 0;
+    // In order, backwards, in long jumps and from hints out of range.
+    for (int offset = 0; offset <= 200; ++offset) {
+      EXPECT_EQ(f->AdjustedLine(f->PosOf(offset), &hint), f->PositionOf(f->PosOf(offset)).line) << offset;
+    }
+    for (int offset = 200; offset >= 0; offset -= 3) {
+      EXPECT_EQ(f->AdjustedLine(f->PosOf(offset), &hint), f->PositionOf(f->PosOf(offset)).line) << offset;
+    }
+    for (int offset : {0, 199, 5, 150, 151, 2, 200}) {
+      for (int start : {-5, 0, 3, 40, 10000}) {
+        hint = start;
+        EXPECT_EQ(f->AdjustedLine(f->PosOf(offset), &hint), f->PositionOf(f->PosOf(offset)).line) << offset;
+      }
+    }
+    hint = 0;
+    EXPECT_EQ(f->AdjustedLine(kNoPos, &hint), 0);
+  }
+}
+
 TEST(FileTest, LineTable) {
   FileSet fset;
   File* f = fset.AddFile("a.go", 10);  // "ab\ncd\n\nefg"
