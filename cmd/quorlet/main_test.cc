@@ -157,4 +157,37 @@ TEST(Quorlet, SyntaxErrorInServiceFileIsFatal) {
   EXPECT_NE(stat((p.root + "/services/next.go").c_str(), &st), 0) << "the next model must not be processed";
 }
 
+// A directory or an empty file at the service file's path: the parse step
+// fails fatally and nothing on disk changes.
+TEST(Quorlet, UnparsableServiceFileIsFatal) {
+  struct Case {
+    const char* name;
+    bool directory;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"directory", true, "Parsing error: .: read services/user.go: is a directory"},
+      {"empty file", false, "Parsing error: .: services/user.go:1:1: expected 'package', found 'EOF'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project p(Files{{"m.go", "package models\ntype User struct{}\n"}});
+    std::string path = p.root + "/services/user.go";
+    if (c.directory) {
+      mkdir(path.c_str(), 0755);
+    } else {
+      testsupport::WriteFile(path, "");
+    }
+    auto r = p.Run({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Messages(r.err), (std::vector<std::string>{"User", c.message}));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(S_ISDIR(st.st_mode), c.directory);
+    if (!c.directory) {
+      EXPECT_EQ(st.st_size, 0) << "an empty file is not seeded";
+    }
+  }
+}
+
 }  // namespace
