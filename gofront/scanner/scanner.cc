@@ -243,11 +243,7 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   stripped_.clear();
   // Every newline starts a line, wherever it stands: the line table is
   // made in one pass over the source rather than character by character.
-  const char* const end = src.data() + src.size();
-  for (const char* q = src.data(); (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(end - q))));) {
-    ++q;
-    file->AddLine(static_cast<int>(q - src.data()));
-  }
+  file->AddLinesOf(src);
   Next();
   if (ch_ == kBOM) Next();  // a byte order mark is allowed at the very start only
 }

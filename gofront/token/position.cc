@@ -3,6 +3,7 @@
 #include "gofront/token/position.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace gofront::token {
@@ -37,6 +38,16 @@ void File::AddLineColumnInfo(int offset, std::string_view filename, int line, in
     name = names_.emplace_back(filename);
   }
   infos_.push_back({offset, name, line, column});
+}
+
+void File::AddLinesOf(std::string_view src) {
+  lines_.reserve(lines_.size() + src.size() / 32 + 1);  // Go code has lines of about 30 bytes
+  const char* const begin = src.data();
+  const char* const end = begin + src.size();
+  for (const char* q = begin; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(end - q))));) {
+    ++q;
+    AddLine(static_cast<int>(q - begin));
+  }
 }
 
 void File::ClearLineInfo() {

@@ -46,6 +46,9 @@ class File {
   void AddLine(int offset) {
     if (offset > lines_.back() && offset < size_) lines_.push_back(offset);
   }
+  // AddLinesOf records, as AddLine would, the start of every line of src,
+  // the file's text: the offset after each newline.
+  void AddLinesOf(std::string_view src);
   // AddLineColumnInfo records a line directive: the text after offset is
   // reported as filename, line, column (column 0: no column is shown).
   // Directives must be added in increasing offset order; as in Go, only

@@ -50,6 +50,18 @@ TEST(FileSetTest, BasesAndFileLookup) {
   EXPECT_EQ(fset.Base(), 19);
 }
 
+TEST(FileTest, AddLinesOfText) {
+  FileSet fset;
+  const std::string_view src = "ab\ncd\n\nefg\n";
+  File* f = fset.AddFile("a.go", static_cast<int>(src.size()));
+  f->AddLinesOf(src);
+  f->AddLinesOf(src);  // again: nothing new
+  EXPECT_EQ(f->LineCount(), 4);  // the final newline starts no line
+  EXPECT_EQ(f->LineStart(2), f->PosOf(3));
+  EXPECT_EQ(f->LineStart(3), f->PosOf(6));
+  EXPECT_EQ(f->LineStart(4), f->PosOf(7));
+}
+
 TEST(FileTest, AdjustedLineFromAnyHint) {
   FileSet fset;
   File* plain = fset.AddFile("a.go", 200);
