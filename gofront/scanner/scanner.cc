@@ -241,6 +241,17 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   insert_semi_ = false;
   error_count_ = 0;
   stripped_.clear();
+  // The last bytes that end a name and a run of blanks: runs that start
+  // before them need no check for the end of the source.
+  name_stop_ = static_cast<int>(src.size()) - 1;
+  while (name_stop_ >= 0 && IsAsciiIdentByte(static_cast<unsigned char>(src[static_cast<size_t>(name_stop_)]))) {
+    --name_stop_;
+  }
+  blank_stop_ = static_cast<int>(src.size()) - 1;
+  while (blank_stop_ >= 0 &&
+         (kByteClasses[static_cast<unsigned char>(src[static_cast<size_t>(blank_stop_)])] & (kBlankByte | kNewlineByte)) != 0) {
+    --blank_stop_;
+  }
   // Every newline starts a line, wherever it stands: the line table is
   // made in one pass over the source rather than character by character.
   file->AddLinesOf(src);
@@ -357,7 +368,11 @@ void Scanner::SkipPlain(uint8_t stop1, uint8_t stop2) {
   // A newline ends the run when it stands for a semicolon.
   const uint8_t skip = insert_semi_ ? kBlankByte : kBlankByte | kNewlineByte;
   int j = offset_;  // ch_ is ASCII: it is the byte at offset_
-  while (j < size && (kByteClasses[static_cast<unsigned char>(p[j])] & skip) != 0) ++j;
+  if (j < blank_stop_) {
+    while ((kByteClasses[static_cast<unsigned char>(p[j])] & skip) != 0) ++j;
+  } else {
+    while (j < size && (kByteClasses[static_cast<unsigned char>(p[j])] & skip) != 0) ++j;
+  }
   if (j != offset_) Load(j);
 }
 
@@ -840,7 +855,11 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
       const char* p = src_.data();
       const int size = static_cast<int>(src_.size());
       int j = offs + 1;
-      while (j < size && IsAsciiIdentByte(static_cast<unsigned char>(p[j]))) ++j;
+      if (offs < name_stop_) {
+        while (IsAsciiIdentByte(static_cast<unsigned char>(p[j]))) ++j;
+      } else {
+        while (j < size && IsAsciiIdentByte(static_cast<unsigned char>(p[j]))) ++j;
+      }
       Load(j);
       std::string_view name = ch_ >= 0x80 ? ScanIdentifier(offs) : src_.substr(static_cast<size_t>(offs),
                                                                                static_cast<size_t>(j - offs));

@@ -108,6 +108,8 @@ class Scanner {
   int offset_ = 0;      // offset of ch_
   int rd_offset_ = 0;   // offset after ch_
   bool insert_semi_ = false;
+  int name_stop_ = -1;   // offset of the last byte that can end a name
+  int blank_stop_ = -1;  // of the last that is no blank and no newline
   int error_count_ = 0;
   std::deque<std::string> stripped_;  // literals with '\r' removed
 };
