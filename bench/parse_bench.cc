@@ -43,10 +43,12 @@ int main(int argc, char** argv) {
   size_t failed = 0;
   size_t arena_bytes = 0;
   size_t arena_peak = 0;
+  size_t arena_used = 0;
   size_t tokens = 0;
   for (int round = 0; round < rounds; ++round) {
     failed = 0;
     arena_bytes = 0;
+    arena_used = 0;
     tokens = 0;
     auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < paths.size(); ++i) {
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
       gofront::parser::ParseFile(fset, paths[i], sources[i], arena, mode, &errors);
       failed += !errors.empty();
       arena_bytes += arena.BytesAllocated();
+      arena_used += arena.BytesUsed();
       if (arena.BytesAllocated() > arena_peak) arena_peak = arena.BytesAllocated();
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
   if (scan_only) {
     std::printf("tokens: %zu, %.1f ns per token\n", tokens, best * 1e9 / static_cast<double>(tokens));
   } else {
-    std::printf("arena: %.2f bytes per source byte, largest %.1f MB\n", static_cast<double>(arena_bytes) / bytes,
-                arena_peak / 1e6);
+    std::printf("arena: %.2f bytes per source byte (%.2f used), largest %.1f MB\n",
+                static_cast<double>(arena_bytes) / bytes, static_cast<double>(arena_used) / bytes, arena_peak / 1e6);
   }
 }

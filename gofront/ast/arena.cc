@@ -75,6 +75,7 @@ void* Arena::AllocateSlow(size_t size, size_t align) {
   const size_t next = std::clamp<size_t>(std::bit_floor(cap_) * 2, kMinBlock, kMaxBlock);
   size_t want = next;
   if (size + align > next) want = size + align <= kMaxBlock ? std::bit_ceil(size + align) : size + align;
+  wasted_ += cap_ - used_;
   char* data = Kept(want) ? Cache().Take(want) : new char[want];
   blocks_.push_back({data, want});
   cur_ = data;

@@ -128,6 +128,9 @@ class Arena {
     return {d, s.size()};
   }
   size_t BytesAllocated() const { return total_; }
+  // BytesUsed is what the objects made so far take: BytesAllocated less
+  // the ends of blocks left unused.
+  size_t BytesUsed() const { return total_ - wasted_ - (cap_ - used_); }
 
  private:
   void* AllocateSlow(size_t size, size_t align);
@@ -140,6 +143,7 @@ class Arena {
   size_t used_ = 0;
   size_t cap_ = 0;
   size_t total_ = 0;
+  size_t wasted_ = 0;  // ends of earlier blocks
 };
 
 // List is a growable array of T (a pointer type) in an arena. Growing copies
