@@ -157,7 +157,13 @@ class Parser {
   // ---- errors ----
   void Error(Pos pos, std::string_view msg);
   void ErrorExpected(Pos pos, std::string_view what);
-  Pos Expect(Tok tok);
+  Pos Expect(Tok tok) {
+    const Pos pos = pos_;
+    if (tok_ != tok) ErrorExpectedToken(tok);
+    Next();
+    return pos;
+  }
+  void ErrorExpectedToken(Tok tok);
   Pos Expect2(Tok tok);
   Pos ExpectClosing(Tok tok, std::string_view context);
   void ExpectSemi();
@@ -439,12 +445,7 @@ std::string Quoted(Tok tok) {
   return s;
 }
 
-Pos Parser::Expect(Tok tok) {
-  Pos pos = pos_;
-  if (tok_ != tok) ErrorExpected(pos, Quoted(tok));
-  Next();
-  return pos;
-}
+void Parser::ErrorExpectedToken(Tok tok) { ErrorExpected(pos_, Quoted(tok)); }
 
 Pos Parser::Expect2(Tok tok) {
   Pos pos = 0;
