@@ -877,7 +877,7 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
     bool insert_semi = false;
     Tok tok = Tok::ILLEGAL;
 
-    if (IsLetter(ch)) {
+    if (ch >= 0x80 && IsLetter(ch)) {  // ASCII names went above
       *lit = ScanIdentifier(offs);
       tok = lit->size() > 1 ? token::Lookup(*lit) : Tok::IDENT;
       insert_semi = tok == Tok::IDENT || tok == Tok::BREAK || tok == Tok::CONTINUE || tok == Tok::FALLTHROUGH ||
