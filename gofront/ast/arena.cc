@@ -72,6 +72,18 @@ Arena::~Arena() {
 }
 
 void* Arena::AllocateSlow(size_t size, size_t align) {
+  const auto place = [this, size, align]() {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(cur_);
+    const size_t p = (base + used_ + align - 1) / align * align - base;
+    if (p + size > cap_) return static_cast<char*>(nullptr);
+    // used_ stays a multiple of kGrain (or at the end of the block).
+    used_ = std::min(cap_, (p + size + kGrain - 1) & ~(kGrain - 1));
+    return cur_ + p;
+  };
+  // An over-aligned request may still fit in the current block.
+  if (cur_ != nullptr) {
+    if (char* d = place()) return d;
+  }
   const size_t next = std::clamp<size_t>(std::bit_floor(cap_) * 2, kMinBlock, kMaxBlock);
   size_t want = next;
   if (size + align > next) want = size + align <= kMaxBlock ? std::bit_ceil(size + align) : size + align;
@@ -81,9 +93,9 @@ void* Arena::AllocateSlow(size_t size, size_t align) {
   cur_ = data;
   cap_ = want;
   total_ += want;
-  size_t p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) / align * align - reinterpret_cast<uintptr_t>(cur_);
-  used_ = p + size;
-  return cur_ + p;
+  used_ = 0;
+  // The block has room for size plus any alignment padding.
+  return place();
 }
 
 }  // namespace gofront::ast

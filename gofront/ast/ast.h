@@ -108,10 +108,14 @@ class Arena {
   ~Arena();
 
   [[gnu::always_inline]] void* Allocate(size_t size, size_t align) {
-    size_t p = (used_ + align - 1) & ~(align - 1);
-    if (!cur_ || p + size > cap_) return AllocateSlow(size, align);
-    used_ = p + size;
-    return cur_ + p;
+    // Sizes are rounded up to kGrain, so that the next free byte is always
+    // aligned for everything but over-aligned types, which take the slow
+    // path.
+    size = (size + kGrain - 1) & ~(kGrain - 1);
+    if (align > kGrain || cap_ - used_ < size) return AllocateSlow(size, align);
+    void* p = cur_ + used_;
+    used_ += size;
+    return p;
   }
   template <class T, class... Args>
   T* New(Args&&... args) {
@@ -133,6 +137,7 @@ class Arena {
   size_t BytesUsed() const { return total_ - wasted_ - (cap_ - used_); }
 
  private:
+  static constexpr size_t kGrain = alignof(std::max_align_t) < 8 ? alignof(std::max_align_t) : 8;
   void* AllocateSlow(size_t size, size_t align);
   struct Block {
     char* data;
