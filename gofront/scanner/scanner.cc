@@ -229,6 +229,7 @@ std::string ErrorList::String() const {
 
 void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, unsigned mode) {
   file_ = file;
+  base_ = file->Base();
   src_ = src;
   err_ = std::move(err);
   mode_ = mode;
@@ -868,11 +869,11 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
         insert_semi_ = tok == Tok::IDENT || tok == Tok::BREAK || tok == Tok::CONTINUE || tok == Tok::FALLTHROUGH ||
                        tok == Tok::RETURN;
       }
-      *pos = file_->PosOf(offs);
+      *pos = base_ + offs;
       *lit = name;
       return tok;
     }
-    *pos = file_->PosOf(offs);
+    *pos = base_ + offs;
     *lit = {};
     bool insert_semi = false;
     Tok tok = Tok::ILLEGAL;

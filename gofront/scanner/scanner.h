@@ -97,6 +97,7 @@ class Scanner {
   token::Tok Switch4(token::Tok t0, token::Tok t1, int32_t ch2, token::Tok t2, token::Tok t3);
 
   token::File* file_ = nullptr;
+  token::Pos base_ = 0;  // file_->Base(), for the positions of tokens
   std::string_view src_;
   std::string dir_;  // directory of the file, for relative //line names
   ErrorHandler err_;
