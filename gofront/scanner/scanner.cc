@@ -31,6 +31,7 @@ constexpr uint8_t kIdentByte = 1;  // ASCII letter, digit or '_'
 constexpr uint8_t kBlankByte = 2;  // ' ', '\t' or '\r'
 constexpr uint8_t kLetterByte = 4;  // ASCII letter or '_'
 constexpr uint8_t kNewlineByte = 8;
+constexpr uint8_t kHexByte = 16;
 
 constexpr std::array<uint8_t, 256> MakeByteClasses() {
   std::array<uint8_t, 256> c{};
@@ -40,6 +41,9 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
   }
   c[' '] = c['\t'] = c['\r'] = kBlankByte;
   c['\n'] = kNewlineByte;
+  for (int b = 0; b < 256; ++b) {
+    if ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F')) c[b] |= kHexByte;
+  }
   return c;
 }
 constexpr std::array<uint8_t, 256> kByteClasses = MakeByteClasses();
@@ -594,7 +598,7 @@ Tok Scanner::ScanNumber(std::string_view* lit) {
       while (j < size && IsDecimal(p[j])) ++j;
     } else if (j + 1 < size && Lower(p[j]) == 'x' && IsHex(p[j + 1])) {
       j += 2;
-      while (j < size && IsHex(p[j])) ++j;
+      while (j < size && (kByteClasses[static_cast<unsigned char>(p[j])] & kHexByte) != 0) ++j;
     }
     const char c = j < size ? p[j] : ' ';
     if (!IsAsciiIdentByte(static_cast<unsigned char>(c)) && c != '.') {
