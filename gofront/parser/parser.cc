@@ -152,7 +152,14 @@ class Parser {
   ast::CommentGroup* ConsumeCommentGroup(int n, int* endline);
   // Comment grouping compares lines as reported, line directives applied,
   // as Go's parser does.
-  int Line(Pos p) { return file_->AdjustedLine(p, &line_hint_); }
+  int Line(Pos p) {
+    // The same position is often asked for again right away.
+    if (p != line_pos_) {
+      line_pos_ = p;
+      line_ = file_->AdjustedLine(p, &line_hint_);
+    }
+    return line_;
+  }
 
   // ---- errors ----
   void Error(Pos pos, std::string_view msg);
@@ -339,6 +346,8 @@ class Parser {
   int literal_nest_ = 0;
   bool bailed_ = false;
   int line_hint_ = 0;  // see Line
+  Pos line_pos_ = -1;
+  int line_ = 0;
   bool out_of_stack_ = false;
 
   Expr* paren_outer_ = nullptr;  // see Unparen
