@@ -430,7 +430,7 @@ std::string_view Scanner::ScanComment() {
     if (next < 0) Error(offs, "comment not terminated");
   }
 
-  std::string_view lit = src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
+  std::string_view lit = Text(offs, offset_ - offs);
   // A //-comment of a CRLF file ends in '\r': not part of a line directive.
   if (num_cr > 0 && lit[1] == '/' && lit.back() == '\r') {
     lit.remove_suffix(1);
@@ -544,7 +544,7 @@ std::string_view Scanner::ScanIdentifier(int offs) {
       Next();
     }
   }
-  return src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
+  return Text(offs, offset_ - offs);
 }
 
 // ScanDigits consumes digits and '_' separators of a mantissa or exponent:
@@ -603,7 +603,7 @@ Tok Scanner::ScanNumber(std::string_view* lit) {
     const char c = j < size ? p[j] : ' ';
     if (!IsAsciiIdentByte(static_cast<unsigned char>(c)) && c != '.') {
       Load(j);
-      *lit = src_.substr(static_cast<size_t>(offs), static_cast<size_t>(j - offs));
+      *lit = Text(offs, j - offs);
       return Tok::INT;
     }
   }
@@ -671,7 +671,7 @@ Tok Scanner::ScanNumber(std::string_view* lit) {
     Next();
   }
 
-  *lit = src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
+  *lit = Text(offs, offset_ - offs);
   if (tok == Tok::INT && invalid >= 0) {
     Error(invalid, std::string("invalid digit '") + src_[static_cast<size_t>(invalid)] + "' in " +
                        std::string(LiteralName(prefix)));
@@ -770,7 +770,7 @@ std::string_view Scanner::ScanRune() {
     if (ch == '\\' && !ScanEscape('\'')) valid = false;
   }
   if (valid && n != 1) Error(offs, "illegal rune literal");
-  return src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
+  return Text(offs, offset_ - offs);
 }
 
 std::string_view Scanner::ScanString() {
@@ -787,7 +787,7 @@ std::string_view Scanner::ScanString() {
     if (ch == '"') break;
     if (ch == '\\') ScanEscape('"');
   }
-  return src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
+  return Text(offs, offset_ - offs);
 }
 
 std::string_view Scanner::ScanRawString() {
@@ -805,7 +805,7 @@ std::string_view Scanner::ScanRawString() {
     if (ch == '`') break;
     if (ch == '\r') has_cr = true;
   }
-  const std::string_view lit = src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
+  const std::string_view lit = Text(offs, offset_ - offs);
   return has_cr ? StripCR(lit, false) : lit;
 }
 
@@ -866,8 +866,7 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
         while (j < size && IsAsciiIdentByte(static_cast<unsigned char>(p[j]))) ++j;
       }
       Load(j);
-      std::string_view name = ch_ >= 0x80 ? ScanIdentifier(offs) : src_.substr(static_cast<size_t>(offs),
-                                                                               static_cast<size_t>(j - offs));
+      std::string_view name = ch_ >= 0x80 ? ScanIdentifier(offs) : Text(offs, j - offs);
       const Tok tok = name.size() > 1 ? token::Lookup(name) : Tok::IDENT;
       if ((mode_ & kDontInsertSemis) == 0) {
         insert_semi_ = tok == Tok::IDENT || tok == Tok::BREAK || tok == Tok::CONTINUE || tok == Tok::FALLTHROUGH ||
@@ -933,7 +932,7 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
         case ',': tok = Tok::COMMA; break;
         case ';':
           tok = Tok::SEMICOLON;
-          *lit = src_.substr(static_cast<size_t>(offs), 1);
+          *lit = Text(offs, 1);
           break;
         case '(': tok = Tok::LPAREN; break;
         case ')':
@@ -1011,7 +1010,7 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
           tok = Tok::ILLEGAL;
           *lit = static_cast<char32_t>(ch) == unicode::kRuneError
                      ? kReplacementChar
-                     : src_.substr(static_cast<size_t>(offs), static_cast<size_t>(offset_ - offs));
+                     : Text(offs, offset_ - offs);
       }
     }
     if ((mode_ & kDontInsertSemis) == 0) insert_semi_ = insert_semi;

@@ -73,6 +73,10 @@ class Scanner {
   int ErrorCount() const { return error_count_; }
 
  private:
+  // The source text from offs on, n bytes: both are known to be in range.
+  std::string_view Text(int offs, int n) const {
+    return std::string_view(src_.data() + offs, static_cast<size_t>(n));
+  }
   void Next();
   void Load(int j);
   void DecodeNext();
