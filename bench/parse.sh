@@ -10,6 +10,8 @@ echo "quorlet parser (one thread, all errors, no comments):"
 "$build/parse_bench" < "$list"
 echo "quorlet parser (one thread, comments kept):"
 "$build/parse_bench" -comments < "$list"
+echo "quorlet scanner alone (one thread, comments returned):"
+"$build/parse_bench" -scan < "$list"
 echo "gofmt -l (GOMAXPROCS=1), CPU time:"
 ( export GOMAXPROCS=1; TIMEFORMAT='user %U s, sys %S s, real %R s'; time (xargs -a "$list" -n 500 gofmt -l > /dev/null 2>&1 || true) )
 rm -f "$list"

@@ -30,9 +30,10 @@ constexpr int kMaxNestingDepth = 100000;
 // parse failed, and fills *errors with the syntax errors, sorted. Without
 // kAllErrors the list keeps one error per line and the parse gives up at
 // the eleventh; errors reported by the scanner are always kept.
-// Parsing runs on the caller's stack while it has room and moves to a
-// thread with a large stack when it has not, so the deepest accepted
-// nesting cannot overflow the caller's stack.
+// Parsing runs on the caller's stack; a file nested so deeply that the
+// stack runs short is parsed again from the start on a thread with a large
+// stack (platform::stack), so the deepest accepted nesting cannot overflow
+// the caller's stack, and shallow files never pay for a thread.
 ast::File* ParseFile(token::FileSet& fset, std::string_view filename, std::string_view src,
                      ast::Arena& arena, unsigned mode, scanner::ErrorList* errors);
 
