@@ -188,7 +188,12 @@ class List {
       return;
     }
     data_ = static_cast<T*>(a.Allocate(n * sizeof(T), alignof(T)));
-    std::memcpy(static_cast<void*>(data_), v, n * sizeof(T));
+    // A list of one, the most common, is not worth a call to memcpy.
+    if (n == 1) {
+      data_[0] = v[0];
+    } else {
+      std::memcpy(static_cast<void*>(data_), v, n * sizeof(T));
+    }
     size_ = cap_ = static_cast<uint32_t>(n);
   }
 

@@ -547,8 +547,13 @@ void Parser::ParseIdentList(List<Ident*>* out) {
 }
 
 void Parser::ParseExprList(List<Expr*>* out) {
-  size_t mark = exprs_.Mark();
   Expr* x = CheckExpr(ParseExpr());
+  if (tok_ != Tok::COMMA) {
+    // Most lists have one element: no need for the scratch stack.
+    out->Assign(a_, &x, 1);
+    return;
+  }
+  size_t mark = exprs_.Mark();
   exprs_.Push(x);
   while (tok_ == Tok::COMMA) {
     Next();
