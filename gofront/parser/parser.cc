@@ -96,6 +96,37 @@ class Scratch {
   std::vector<T> items_;
 };
 
+// Collector gathers the elements of one list: the first waits in a local
+// and only a second moves both onto the scratch stack, since most lists in
+// Go code hold a single element.
+template <class T>
+class Collector {
+ public:
+  explicit Collector(Scratch<T>& scratch) : scratch_(scratch), mark_(scratch.Mark()) {}
+  void Add(T v) {
+    if (n_ == 0) {
+      first_ = v;
+    } else {
+      if (n_ == 1) scratch_.Push(first_);
+      scratch_.Push(v);
+    }
+    ++n_;
+  }
+  void Take(Arena& a, List<T>* out) {
+    if (n_ == 1) {
+      out->Assign(a, &first_, 1);
+    } else {
+      scratch_.Take(mark_, a, out);
+    }
+  }
+
+ private:
+  Scratch<T>& scratch_;
+  size_t mark_;
+  size_t n_ = 0;
+  T first_{};
+};
+
 // A parameter as parsed, before names and types are distributed.
 struct Param {
   Ident* name;
@@ -537,13 +568,13 @@ Ident* Parser::ParseIdent() {
 }
 
 void Parser::ParseIdentList(List<Ident*>* out) {
-  size_t mark = idents_.Mark();
-  idents_.Push(ParseIdent());
+  Collector<Ident*> list(idents_);
+  list.Add(ParseIdent());
   while (tok_ == Tok::COMMA) {
     Next();
-    idents_.Push(ParseIdent());
+    list.Add(ParseIdent());
   }
-  idents_.Take(mark, a_, out);
+  list.Take(a_, out);
 }
 
 void Parser::ParseExprList(List<Expr*>* out) {
@@ -1396,10 +1427,9 @@ ast::CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
   c->fun = fun;
   c->lparen = Expect(Tok::LPAREN);
   ++expr_lev_;
-  size_t mark = exprs_.Mark();
+  Collector<Expr*> args(exprs_);
   while (tok_ != Tok::RPAREN && tok_ != Tok::END_OF_FILE && !c->ellipsis) {
-    Expr* arg = ParseRhsOrType();  // builtins may take a type: make(T, n)
-    exprs_.Push(arg);
+    args.Add(ParseRhsOrType());  // builtins may take a type: make(T, n)
     if (tok_ == Tok::ELLIPSIS) {
       c->ellipsis = pos_;
       Next();
@@ -1408,7 +1438,7 @@ ast::CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
     Next();
   }
   --expr_lev_;
-  exprs_.Take(mark, a_, &c->args);
+  args.Take(a_, &c->args);
   c->rparen = ExpectClosing(Tok::RPAREN, "argument list");
   return c;
 }
