@@ -205,7 +205,13 @@ class Parser {
   Pos Expect2(Tok tok);
   Pos ExpectClosing(Tok tok, std::string_view context);
   void ExpectSemi();
-  bool AtComma(std::string_view context, Tok follow);
+  bool AtComma(std::string_view context, Tok follow) {
+    if (tok_ == Tok::COMMA) return true;
+    if (tok_ == follow) return false;
+    MissingComma(context);
+    return true;  // as if the comma were there
+  }
+  void MissingComma(std::string_view context);
   void Advance(Sync to);
   Pos SafePos(Pos p) const {
     if (p < file_->Base() || p > file_->Base() + file_->Size()) return file_->Base() + file_->Size();
@@ -523,17 +529,12 @@ void Parser::ExpectSemi() {
   }
 }
 
-bool Parser::AtComma(std::string_view context, Tok follow) {
-  if (tok_ == Tok::COMMA) return true;
-  if (tok_ != follow) {
-    std::string msg = "missing ','";
-    if (tok_ == Tok::SEMICOLON && lit_ == "\n") msg += " before newline";
-    msg += " in ";
-    msg += context;
-    Error(pos_, msg);
-    return true;  // as if the comma were there
-  }
-  return false;
+void Parser::MissingComma(std::string_view context) {
+  std::string msg = "missing ','";
+  if (tok_ == Tok::SEMICOLON && lit_ == "\n") msg += " before newline";
+  msg += " in ";
+  msg += context;
+  Error(pos_, msg);
 }
 
 void Parser::Advance(Sync to) {
