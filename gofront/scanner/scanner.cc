@@ -333,8 +333,9 @@ int Scanner::Peek() const {
 // (no NUL, no newline, neither stop1 nor stop2) in one tight loop; it stops
 // with ch_ on the first character that does, or at the end. Comments and
 // strings are long: their bytes are looked at eight at a time.
-void Scanner::SkipPlain(uint8_t stop1, uint8_t stop2) {
-  const auto plain = [stop1, stop2](unsigned char b) {
+template <uint8_t stop1, uint8_t stop2>
+void Scanner::SkipPlain() {
+  const auto plain = [](unsigned char b) {
     return b != 0 && b < 0x80 && b != '\n' && b != stop1 && b != stop2;
   };
   if (ch_ < 0 || ch_ >= 0x80 || !plain(static_cast<unsigned char>(ch_))) return;
@@ -406,7 +407,7 @@ std::string_view Scanner::ScanComment() {
   if (ch_ == '/') {
     Next();
     for (;;) {
-      SkipPlain('\r', '\r');
+      SkipPlain<'\r', '\r'>();
       if (ch_ == '\n' || ch_ < 0) break;
       if (ch_ == '\r') ++num_cr;
       Next();
@@ -416,7 +417,7 @@ std::string_view Scanner::ScanComment() {
   } else {
     Next();
     while (ch_ >= 0) {
-      SkipPlain('*', '\r');
+      SkipPlain<'*', '\r'>();
       if (ch_ < 0) break;
       const int32_t ch = ch_;
       if (ch == '\r') ++num_cr;
@@ -503,7 +504,7 @@ bool Scanner::FindLineEnd() {
       if (ch_ == '/') return true;  // a //-comment runs to the line end
       Next();
       while (ch_ >= 0) {
-        SkipPlain('*', '*');
+        SkipPlain<'*', '*'>();
         const int32_t ch = ch_;
         if (ch < 0) break;
         if (ch == '\n') return true;
@@ -777,7 +778,7 @@ std::string_view Scanner::ScanString() {
   // The opening quote is consumed.
   const int offs = offset_ - 1;
   for (;;) {
-    SkipPlain('"', '\\');
+    SkipPlain<'"', '\\'>();
     const int32_t ch = ch_;
     if (ch == '\n' || ch < 0) {
       Error(offs, "string literal not terminated");
@@ -795,7 +796,7 @@ std::string_view Scanner::ScanRawString() {
   const int offs = offset_ - 1;
   bool has_cr = false;
   for (;;) {
-    SkipPlain('`', '\r');
+    SkipPlain<'`', '\r'>();
     const int32_t ch = ch_;
     if (ch < 0) {
       Error(offs, "raw string literal not terminated");

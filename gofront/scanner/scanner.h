@@ -84,7 +84,8 @@ class Scanner {
   void Error(int offs, std::string_view msg);
   void IllegalCharacter(int offs, int32_t ch);
   void SkipWhitespace();
-  void SkipPlain(uint8_t stop1, uint8_t stop2);
+  template <uint8_t stop1, uint8_t stop2>
+  void SkipPlain();
   std::string_view ScanIdentifier(int offs);
   int ScanDigits(int base, int* invalid);
   token::Tok ScanNumber(std::string_view* lit);
