@@ -77,23 +77,25 @@ bool InSync(Sync s, Tok t) {
 template <class T>
 class Scratch {
  public:
-  size_t Mark() const { return items_.size(); }
-  void Push(T v) { items_.push_back(v); }
-  size_t Count(size_t mark) const { return items_.size() - mark; }
+  size_t Mark() const { return n_; }
+  void Push(T v) {
+    if (n_ == items_.size()) Grow();
+    items_[n_++] = v;
+  }
+  size_t Count(size_t mark) const { return n_ - mark; }
   T& At(size_t i) { return items_[i]; }
-  T Pop() {
-    T v = items_.back();
-    items_.pop_back();
-    return v;
-  }
+  T Pop() { return items_[--n_]; }
   void Take(size_t mark, Arena& a, List<T>* out) {
-    out->Assign(a, items_.data() + mark, items_.size() - mark);
-    items_.resize(mark);
+    out->Assign(a, items_.data() + mark, n_ - mark);
+    n_ = mark;
   }
-  void Drop(size_t mark) { items_.resize(mark); }
+  void Drop(size_t mark) { n_ = mark; }
 
  private:
+  // items_ is all capacity: n_ of them are in use.
+  void Grow() { items_.resize(items_.empty() ? 64 : items_.size() * 2); }
   std::vector<T> items_;
+  size_t n_ = 0;
 };
 
 // Collector gathers the elements of one list: the first waits in a local
