@@ -41,6 +41,7 @@ void File::AddLineColumnInfo(int offset, std::string_view filename, int line, in
 }
 
 void File::AddLinesOf(std::string_view src) {
+  if (src.empty()) return;  // an empty view may have no data pointer for memchr
   lines_.reserve(lines_.size() + src.size() / 32 + 1);  // Go code has lines of about 30 bytes
   const char* const begin = src.data();
   const char* const end = begin + src.size();
