@@ -137,9 +137,11 @@ class GoBuildParser {
   GoBuildParser(std::string_view s, CPool* pool) : s_(s), pool_(pool) {}
 
   const CExpr* Parse() {
+    // Words after a complete expression are not an error: the expression
+    // stands and they are dropped, as gofmt drops them. Only the token that
+    // ended the expression has to be one.
     const CExpr* x = Or();
-    if (failed_ || !tok_.empty()) return nullptr;
-    return x;
+    return failed_ ? nullptr : x;
   }
 
  private:

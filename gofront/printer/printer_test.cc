@@ -488,6 +488,24 @@ const TransformCase kTransforms[] = {
      "// +build linux,386 darwin\n"
      "\n"
      "package p\n"},
+    {"words after a go:build expression are dropped",
+     "//go:build linux && 386 that can be found\n"
+     "// +build linux\n"
+     "\n"
+     "package p\n",
+     "//go:build linux && 386\n"
+     "// +build linux,386\n"
+     "\n"
+     "package p\n"},
+    {"a go:build line that does not parse stays",
+     "//go:build linux &&\n"
+     "// +build linux\n"
+     "\n"
+     "package p\n",
+     "//go:build linux &&\n"
+     "// +build linux\n"
+     "\n"
+     "package p\n"},
     {"empty doc comment goes",
      "package p\n"
      "\n"
