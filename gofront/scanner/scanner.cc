@@ -395,6 +395,11 @@ std::string_view Scanner::StripCR(std::string_view lit, bool comment) {
                                     lit[j + 1] == '/');
     if (keep) out += c;
   }
+  // Every carriage return was one to keep: the source text stands.
+  if (out.size() == lit.size()) {
+    stripped_.pop_back();
+    return lit;
+  }
   return out;
 }
 
