@@ -165,7 +165,7 @@ std::string Check(std::string_view src) {
   // is broken in the second pass): the output has to settle by then.
   std::string again, err2;
   if (!format::Source("fuzz.go", out, {}, &again, &err2)) return "the output does not format: " + err2;
-  if (again != out && !MaySettleLate(file)) {
+  if (again != out && !MaySettleLate(file, src)) {
     std::string third;
     if (!format::Source("fuzz.go", again, {}, &third, &err2)) return "the second output does not format: " + err2;
     if (third != again) return "formatting does not settle:\n" + again + "---\n" + third;

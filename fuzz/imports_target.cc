@@ -163,7 +163,7 @@ std::string Check(std::string_view src) {
   token::FileSet fset;
   ast::Arena arena;
   gofront::scanner::ErrorList errors;
-  if (MaySettleLate(parser::ParseFile(fset, "services/user.go", src, arena, parser::kParseComments, &errors))) return {};
+  if (MaySettleLate(parser::ParseFile(fset, "services/user.go", src, arena, parser::kParseComments, &errors), src)) return {};
   return "runs do not settle:\n" + twice + "---\n" + thrice;
 }
 
