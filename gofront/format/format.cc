@@ -152,7 +152,8 @@ bool Source(std::string_view filename, std::string_view src, const SourceOptions
   return true;
 }
 
-bool FormatFile(token::FileSet& fset, ast::File* file, std::string* out, std::string* error) {
+bool FormatFile(token::FileSet& fset, ast::File* file, std::string* out, std::string* error,
+                std::string_view parsed_from) {
   bool sort = false;
   for (const ast::Decl* decl : file->decls) {
     auto d = ast::As<ast::GenDecl>(decl);
@@ -166,6 +167,18 @@ bool FormatFile(token::FileSet& fset, ast::File* file, std::string* out, std::st
   RunDeep([&] { printer::PrintFile(fset, file, &first); });
   if (!sort) {
     *out = std::move(first);
+    return true;
+  }
+  if (!parsed_from.empty() && first == parsed_from) {
+    printer::LineTable lines(fset.FileOf(file->package));
+    if (SortImports(&lines, file)) {
+      printer::Options opts;
+      opts.lines = &lines;
+      out->clear();
+      RunDeep([&] { printer::PrintFile(fset, file, out, opts); });
+    } else {
+      *out = std::move(first);
+    }
     return true;
   }
   ast::Arena arena;

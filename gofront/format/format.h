@@ -19,8 +19,9 @@ namespace gofront::format {
 // moves the specs' comments with them, as gofmt does. Lines freed by a
 // dropped duplicate are merged in *lines, which then describes the file
 // for printing. It changes positions in the tree, so the tree should be
-// printed only with *lines.
-void SortImports(printer::LineTable* lines, ast::File* file);
+// printed only with *lines. It returns false when it changed nothing at all,
+// not even a position to the place it already had.
+bool SortImports(printer::LineTable* lines, ast::File* file);
 
 struct SourceOptions {
   // Report every syntax error, not only the first of each line (gofmt -e).
@@ -42,6 +43,13 @@ bool Source(std::string_view filename, std::string_view src, const SourceOptions
 // and it is printed once more; the first printing stands otherwise. Nodes
 // without positions are placed by their order in the tree. It fails only if
 // the printed text does not parse, with *error set to the syntax error.
-bool FormatFile(token::FileSet& fset, ast::File* file, std::string* out, std::string* error);
+//
+// parsed_from, when given, is the text that file was parsed from (comments
+// kept), for a tree that nobody has edited since. If the first printing is
+// that very text, parsing it again would give file itself, so the imports
+// are sorted in file; and if that changes nothing, the first printing is the
+// result. The text is the same either way, only cheaper.
+bool FormatFile(token::FileSet& fset, ast::File* file, std::string* out, std::string* error,
+                std::string_view parsed_from = {});
 
 }  // namespace gofront::format

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "gofront/parser/parser.h"
+#include "testsupport/testsupport.h"
 
 namespace gofront::format {
 namespace {
@@ -552,6 +553,66 @@ TEST(FormatFileTest, DuplicateImportsAfterEditing) {
   std::string out, error;
   ASSERT_TRUE(FormatFile(p.fset, p.file, &out, &error)) << error;
   EXPECT_EQ(out, "package services\n\nimport (\n\t\"app/internal/dal\"\n\t\"fmt\"\n)\n");
+}
+
+// An unedited tree handed over with the text it came from: the shortcut
+// must give the text of the full round (print, parse, sort, print).
+std::string FormatBothWays(const std::string& src, std::string* shortcut) {
+  Parsed full, quick;
+  Parse(&full, src);
+  Parse(&quick, src);
+  std::string out, error;
+  EXPECT_TRUE(FormatFile(full.fset, full.file, &out, &error)) << error;
+  EXPECT_TRUE(FormatFile(quick.fset, quick.file, shortcut, &error, quick.src)) << error;
+  return out;
+}
+
+TEST(FormatFileTest, UneditedTreeGivesTheSameTextCheaper) {
+  const char* const kCases[] = {
+      // canonical and sorted: the first printing stands
+      "package p\n\nimport (\n\t\"fmt\"\n\t\"os\"\n)\n",
+      // canonical but unsorted, a duplicate, a named import, comments that
+      // move with their specs, a blank line before the parenthesis
+      "package p\n\nimport (\n\t\"os\"\n\t\"fmt\"\n)\n",
+      "package p\n\nimport (\n\t\"fmt\"\n\t\"fmt\"\n)\n",
+      "package p\n\nimport (\n\tf \"fmt\"\n\t\"os\"\n)\n",
+      "package p\n\nimport (\n\t\"fmt\" // print\n\t\"os\"  /* files */\n)\n",
+      "package p\n\nimport (\n\t// doc\n\t\"os\"\n\t\"fmt\"\n)\n",
+      "package p\n\nimport (\n\t\"fmt\"\n\n)\n",
+      // not canonical: the full round
+      "package p\nimport (\n\"os\"\n\"fmt\"\n)\nfunc f( ) {}\n",
+  };
+  for (const char* src : kCases) {
+    std::string quick;
+    std::string full = FormatBothWays(src, &quick);
+    EXPECT_EQ(quick, full) << src;
+  }
+}
+
+TEST(FormatFileTest, UneditedTreeShortcutOverTheGoTree) {
+  const std::string& root = testsupport::GoRoot();
+  if (root.empty()) GTEST_SKIP() << "no Go toolchain";
+  std::vector<std::string> files = testsupport::GoFiles(root + "/src");
+  std::vector<std::string> failures(files.size());
+  testsupport::ParallelFor(files.size(), [&](size_t i) {
+    // The files of the tree as the formatter leaves them, so that the
+    // shortcut is taken wherever the tree's own formatting is canonical.
+    std::string src = testsupport::ReadFile(files[i]);
+    std::string once, error;
+    if (!Source(files[i], src, {}, &once, &error)) return;
+    for (const std::string* text : {&src, &once}) {
+      token::FileSet fset[2];
+      ast::Arena arena[2];
+      scanner::ErrorList errors;
+      std::string out[2];
+      for (int k = 0; k < 2; ++k) {
+        ast::File* f = parser::ParseFile(fset[k], files[i], *text, arena[k], parser::kParseComments, &errors);
+        if (!errors.empty() || !FormatFile(fset[k], f, &out[k], &error, k == 1 ? *text : std::string_view())) return;
+      }
+      if (out[0] != out[1]) failures[i] = files[i];
+    }
+  });
+  for (const std::string& f : failures) EXPECT_TRUE(f.empty()) << f;
 }
 
 }  // namespace

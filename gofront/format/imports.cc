@@ -75,8 +75,9 @@ struct CommentPlace {
 };
 
 // Sorts one run of specs in place and returns how many remain after
-// removing duplicates.
-size_t SortRun(printer::LineTable* lines, ast::File* f, ast::Spec** specs, size_t n) {
+// removing duplicates. *changed is set when anything in the tree or the
+// line table moves, even a position to where it stood.
+size_t SortRun(printer::LineTable* lines, ast::File* f, ast::Spec** specs, size_t n, bool* changed) {
   if (n <= 1) return n;
   struct Span {
     Pos start, end;
@@ -153,6 +154,7 @@ size_t SortRun(printer::LineTable* lines, ast::File* f, ast::Spec** specs, size_
       collapse = a.path == b.path && a.name == b.name && s->comment == nullptr;
     }
     if (collapse) {
+      *changed = true;
       lines->MergeLine(lines->Line(ast::Start(s)));
     } else {
       kept.push_back(keys[i].index);
@@ -165,11 +167,16 @@ size_t SortRun(printer::LineTable* lines, ast::File* f, ast::Spec** specs, size_
   for (size_t i = 0; i < kept.size(); ++i) {
     auto s = static_cast<ast::ImportSpec*>(specs[kept[i]]);
     sorted[i] = s;
+    if (kept[i] != i || s->name || s->path->value_pos != pos[i].start || ast::End(s) != pos[i].end) *changed = true;
     if (s->name) s->name->name_pos = pos[i].start;
     s->path->value_pos = pos[i].start;
     s->end_pos = pos[i].end;
     for (const CommentPlace& c : owned[kept[i]]) {
-      for (ast::Comment* cm : c.group->list) cm->slash = c.left ? pos[i].start - 1 : pos[i].end;
+      for (ast::Comment* cm : c.group->list) {
+        const Pos to = c.left ? pos[i].start - 1 : pos[i].end;
+        if (cm->slash != to) *changed = true;
+        cm->slash = to;
+      }
     }
   }
   for (size_t i = 0; i < sorted.size(); ++i) specs[i] = sorted[i];
@@ -182,13 +189,14 @@ size_t SortRun(printer::LineTable* lines, ast::File* f, ast::Spec** specs, size_
 
 }  // namespace
 
-void SortImports(printer::LineTable* lines, ast::File* file) {
+bool SortImports(printer::LineTable* lines, ast::File* file) {
+  bool changed = false;
   for (ast::Decl* decl : file->decls) {
     auto d = ast::As<ast::GenDecl>(decl);
     if (!d || d->tok != token::Tok::IMPORT) break;  // imports come first
     if (d->lparen == 0) continue;                   // one spec is sorted
     for (ast::Spec* s : d->specs)
-      if (!ast::As<ast::ImportSpec>(s)) return;
+      if (!ast::As<ast::ImportSpec>(s)) return changed;
 
     // Runs end where a spec starts more than one line below the previous.
     ast::Spec** specs = d->specs.begin();
@@ -197,13 +205,13 @@ void SortImports(printer::LineTable* lines, ast::File* file) {
     size_t i = 0;
     for (size_t j = 0; j < n; ++j) {
       if (j > i && lines->Line(ast::Start(specs[j])) > 1 + lines->Line(ast::End(specs[j - 1]))) {
-        size_t m = SortRun(lines, file, specs + i, j - i);
+        size_t m = SortRun(lines, file, specs + i, j - i, &changed);
         std::move(specs + i, specs + i + m, specs + out);
         out += m;
         i = j;
       }
     }
-    size_t m = SortRun(lines, file, specs + i, n - i);
+    size_t m = SortRun(lines, file, specs + i, n - i, &changed);
     std::move(specs + i, specs + i + m, specs + out);
     out += m;
     while (d->specs.size() > out) d->specs.erase(d->specs.size() - 1);
@@ -215,9 +223,11 @@ void SortImports(printer::LineTable* lines, ast::File* file) {
       while (rparen_line > last_line + 1) {
         --rparen_line;
         lines->MergeLine(rparen_line);
+        changed = true;
       }
     }
   }
+  return changed;
 }
 
 }  // namespace gofront::format

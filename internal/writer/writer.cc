@@ -2,6 +2,8 @@
 // service struct), rewrite in canonical formatting.
 #include "internal/writer/writer.h"
 
+#include <unistd.h>
+
 #include "gofront/ast/ast.h"
 #include "gofront/format/format.h"
 #include "gofront/imports/imports.h"
@@ -93,28 +95,61 @@ std::string CreateServiceFileIfNotExists(const std::string& filePath) {
   return {};
 }
 
+namespace {
+
+// CreateCompleted does for a missing service file what creating the seed
+// and rewriting it would do, with one write: the completed text of the seed
+// is known before the file exists. Its failures are those of creating the
+// seed; a write that fails leaves no file cut short behind.
+void CreateCompleted(const std::string& filePath, std::string_view text) {
+  platform::fs::File file;
+  if (!platform::fs::File::CreateTruncate(filePath, &file).empty()) {
+    platform::log::Fatal("Failed to create file: " + filePath);
+  }
+  if (!file.Write(text).empty()) {
+    file.Close();
+    unlink(filePath.c_str());
+    platform::log::Fatal("Failed to write file: " + filePath);
+  }
+}
+
+}  // namespace
+
 std::string ImplementService(const std::string& mainPkgPath, const std::string& modelName, bool reimplement) {
   std::string serviceRelativePath = "services/" + platform::unicode::ToLowerString(modelName) + ".go";
   std::string filePath = platform::fs::Join(mainPkgPath, serviceRelativePath);
-  if (std::string err = CreateServiceFileIfNotExists(filePath); !err.empty()) return err;
+  // A missing file is completed from the seed in memory and written once.
+  const bool missing = !platform::fs::Stat(filePath);
 
   gofront::token::FileSet fset;
   gofront::ast::Arena arena;
   std::string source;
-  if (std::string err = platform::fs::ReadFile(filePath, &source); !err.empty()) {
+  if (missing) {
+    source = templates::kServiceFileSeed;
+  } else if (std::string err = platform::fs::ReadFile(filePath, &source); !err.empty()) {
     platform::log::Fatal("Parsing error: " + mainPkgPath + ": " + err);
   }
   gofront::scanner::ErrorList errors;
   gofront::ast::File* serviceFile =
       gofront::parser::ParseFile(fset, filePath, source, arena, gofront::parser::kParseComments, &errors);
   if (!errors.empty()) platform::log::Fatal("Parsing error: " + mainPkgPath + ": " + errors.String());
+  const size_t imports_before = serviceFile->imports.size();
+  const size_t decls_before = serviceFile->decls.size();
   if (std::string imports_err = MaintainImports(fset, serviceFile, arena); !imports_err.empty()) return imports_err;
   ImplementServiceStruct(modelName, serviceFile, arena, reimplement);
+  // Nothing added: the tree is still exactly the parse of source, which
+  // lets the formatter skip parsing its own output when that is source.
+  const bool edited = serviceFile->imports.size() != imports_before || serviceFile->decls.size() != decls_before;
 
   std::string formatted, format_err;
-  if (!gofront::format::FormatFile(fset, serviceFile, &formatted, &format_err)) {
+  if (!gofront::format::FormatFile(fset, serviceFile, &formatted, &format_err,
+                                   edited ? std::string_view() : std::string_view(source))) {
     platform::log::Fatal("Error occurred to writing formatted code in `" + modelName + "` service file: " +
                          format_err);
+  }
+  if (missing) {
+    CreateCompleted(filePath, formatted);
+    return {};
   }
   // A file that is already canonical and complete is left alone, modification
   // time included. Any other is replaced as a whole, so that a failed write

@@ -362,9 +362,12 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view data) {
   ReplaceResult result;
   // Replace the target of a symbolic link, not the link.
   std::string target = path;
-  if (char* resolved = realpath(path.c_str(), nullptr)) {
-    target = resolved;
-    free(resolved);
+  struct stat link;
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+      target = resolved;
+      free(resolved);
+    }
   }
   // The file itself must be writable, as it would be for a rewrite in
   // place: a read-only file is not replaced behind its owner's back.
@@ -373,9 +376,9 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view data) {
     result = {ReplaceResult::kOpen, PathError("open", path, errno)};
     return result;
   }
-  close(probe);
   struct stat old;
-  bool had_old = stat(target.c_str(), &old) == 0;
+  bool had_old = fstat(probe, &old) == 0;
+  close(probe);
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -392,7 +395,8 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view data) {
   };
   if (had_old) {
     if (fchmod(fd, old.st_mode & 07777) != 0) return fail(ReplaceResult::kOpen, "open", errno);
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    // The temporary file is ours: give it away only if the old one was not.
+    if ((old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd, old.st_uid, old.st_gid) != 0) {
       // Not allowed to give the file away: keep our own owner.
     }
   } else {
