@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace platform::tabwriter {
@@ -19,6 +20,19 @@ constexpr std::array<bool, 256> SpecialBytes(bool html) {
 }
 constexpr std::array<bool, 256> kSpecialPlain = SpecialBytes(false);
 constexpr std::array<bool, 256> kSpecialHTML = SpecialBytes(true);
+
+// Whether any of the 8 bytes at p may be special outside escapes: below 13
+// (the tab, line and cell ends among them) or 0xff (the escape). Other
+// control bytes give false alarms, which the byte loop sorts out.
+inline bool MaybeSpecial8(const char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  uint64_t below13 = (x - kOnes * 13) & ~x & kHigh;
+  uint64_t all_ones = (~x - kOnes) & x & kHigh;  // bytes of ~x that are zero
+  return (below13 | all_ones) != 0;
+}
 
 bool IsContinuation(unsigned char b, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
   return b >= lo && b <= hi;
@@ -71,8 +85,19 @@ void ElasticTabWriter::Reset() {
 int ElasticTabWriter::RuneCount(size_t begin, size_t end) const {
   const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
   int count = 0;
-  for (size_t i = begin; i < end; ++count) {
+  size_t i = begin;
+  for (;;) {
+    // Runs of ASCII count a rune per byte, 8 bytes at a time.
+    while (i + 8 <= end) {
+      uint64_t x;
+      std::memcpy(&x, s + i, 8);
+      if ((x & 0x8080808080808080ull) != 0) break;
+      i += 8;
+      count += 8;
+    }
+    if (i >= end) break;
     i += s[i] < 0x80 ? 1 : SequenceLength(s + i, end - i);
+    ++count;
   }
   return count;
 }
@@ -134,6 +159,9 @@ void ElasticTabWriter::Write(std::string_view text) {
       EndEscape();
       ++i;
       continue;
+    }
+    if (&special == &kSpecialPlain) {
+      while (i + 8 <= text.size() && !MaybeSpecial8(text.data() + i)) i += 8;
     }
     while (i < text.size() && !special[static_cast<unsigned char>(text[i])]) ++i;
     if (i == text.size()) break;
