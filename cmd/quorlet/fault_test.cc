@@ -91,6 +91,13 @@ TEST_F(FaultTest, WriteBeyondFileSizeLimitWithSignalIgnored) {
   EXPECT_EQ(Entries(root_ + "/services"), std::vector<std::string>{"user.go"}) << "no temporary file is left";
 }
 
+TEST_F(FaultTest, NewFileBeyondFileSizeLimitIsNotLeftBehind) {
+  auto r = Run({"bash", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\""});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Messages(r.err), (std::vector<std::string>{"User", "Failed to write file: services/user.go"}));
+  EXPECT_TRUE(Entries(root_ + "/services").empty()) << "no empty or cut-short file is left";
+}
+
 TEST_F(FaultTest, KilledMidWriteByFileSizeLimit) {
   testsupport::WriteFile(root_ + "/services/user.go", BigService());
   auto r = Run({"bash", "-c", "ulimit -f 2; exec \"$0\""});
