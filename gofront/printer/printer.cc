@@ -123,12 +123,12 @@ int LineTable::LineSlow(token::Pos p) const {
   int n = static_cast<int>(starts_.size());
   int h = hint_;
   if (h + 1 < n && starts_[h + 1] <= off && (h + 2 == n || off < starts_[h + 2])) {
-    hint_ = h + 1;
+    SetHint(h + 1);
     return h + 2;
   }
   int i = static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), off) - starts_.begin()) - 1;
   if (i < 0) i = 0;
-  hint_ = i;
+  SetHint(i);
   return i + 1;
 }
 
@@ -136,6 +136,8 @@ void LineTable::MergeLine(int line) {
   if (line < 1 || line >= LineCount()) return;
   starts_.erase(starts_.begin() + line);
   hint_ = 0;
+  hint_start_ = 0;
+  hint_len_ = 0;
 }
 
 // ---- Printer: output -------------------------------------------------------

@@ -25,11 +25,10 @@ class LineTable {
   // lies outside the file.
   int Line(token::Pos p) const {
     if (!Contains(p)) return 0;
-    // Positions come mostly in order: try the line found last.
-    int off = p - base_;
-    size_t h = static_cast<size_t>(hint_);
-    if (h < starts_.size() && starts_[h] <= off && (h + 1 == starts_.size() || off < starts_[h + 1]))
-      return hint_ + 1;
+    // Positions come mostly in order: try the line found last, whose
+    // extent is kept so that the test is a single compare.
+    unsigned rel = static_cast<unsigned>(p - base_ - hint_start_);
+    if (rel < hint_len_) return hint_ + 1;
     return LineSlow(p);
   }
   // Offset of p in the file; only meaningful when Contains(p).
@@ -43,10 +42,20 @@ class LineTable {
 
  private:
   int LineSlow(token::Pos p) const;
+  // Makes line index i the hint: its start offset and its length (the last
+  // line reaches to the end of the file, inclusive).
+  void SetHint(int i) const {
+    hint_ = i;
+    hint_start_ = starts_[i];
+    int end = i + 1 < static_cast<int>(starts_.size()) ? starts_[i + 1] : size_ + 1;
+    hint_len_ = static_cast<unsigned>(end - hint_start_);
+  }
   int base_ = 0;
   int size_ = -1;
   std::vector<int> starts_;  // offsets of line starts, starts_[0] == 0
   mutable int hint_ = 0;     // index of the line found last
+  mutable int hint_start_ = 0;     // its start offset
+  mutable unsigned hint_len_ = 0;  // and its length; 0 before the first look-up
 };
 
 struct Options {
