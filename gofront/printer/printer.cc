@@ -263,13 +263,7 @@ void Printer::WriteString(const SrcPos& pos, std::string_view s, bool is_lit) {
       used_ += s.size() + 2;
       written_ += 2;
     } else {
-      char* d = Room(s.size());
-      if (s.size() <= 16) {
-        // Most tokens are short: a loop beats a call to memcpy.
-        for (size_t i = 0; i < s.size(); ++i) d[i] = s[i];
-      } else {
-        std::memcpy(d, s.data(), s.size());
-      }
+      CopyBytes(Room(s.size()), s.data(), s.size());
       used_ += s.size();
     }
   } else {

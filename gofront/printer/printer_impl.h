@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,32 @@ struct SrcPos {
     return offset == o.offset && line == o.line && column == o.column && has_file == o.has_file;
   }
 };
+
+// Copies n bytes. Tokens are short: up to 16 bytes take two overlapping
+// loads and stores instead of a loop or a call.
+inline void CopyBytes(char* d, const char* s, size_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(d, s, n);
+      return;
+    }
+    uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else if (n > 0) {
+    d[0] = s[0];
+    d[n / 2] = s[n / 2];
+    d[n - 1] = s[n - 1];
+  }
+}
 
 // Pending whitespace; the values are the bytes written for them.
 enum WS : char {
@@ -171,8 +198,7 @@ class Printer {
     if (pos.line > 0) SetCur(pos);
     size_t n = s.size();
     if (out_) {
-      char* d = Room(n);
-      for (size_t i = 0; i < n; ++i) d[i] = s[i];
+      CopyBytes(Room(n), s.data(), n);
       used_ += n;
     } else {
       MeasureText(s);
