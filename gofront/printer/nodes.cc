@@ -688,16 +688,16 @@ void Printer::BinaryExpr(const ast::BinaryExpr* x, int prec1, int cutoff, int de
 bool Printer::SelectorExpr(const ast::SelectorExpr* x, int depth, bool is_method) {
   Expr1(x->x, token::kHighestPrec, depth);
   Token(Tok::PERIOD);
-  int line = LineFor(ast::Start(x->sel));
+  int line = LineFor(x->sel->name_pos);
   if (pos_line_ > 0 && pos_line_ < line) {
     Ws(kIndent);
     Ws(kNewline);
-    SetPos(ast::Start(x->sel));
+    SetPos(x->sel->name_pos);
     Ident(x->sel);
     if (!is_method) Ws(kUnindent);
     return true;
   }
-  SetPos(ast::Start(x->sel));
+  SetPos(x->sel->name_pos);
   Ident(x->sel);
   return false;
 }
@@ -738,6 +738,13 @@ void Printer::ImportPath(const ast::BasicLit* lit) {
 
 void Printer::Expr1(const ast::Expr* expr, int prec1, int depth) {
   if (overflow_) return;
+  if (expr->kind == Kind::Ident) {
+    // The most common expression, with its position at hand.
+    auto x = static_cast<const ast::Ident*>(expr);
+    SetPos(x->name_pos);
+    Ident(x);
+    return;
+  }
   switch (expr->kind) {
     // These start with their left operand, which sets the same position
     // itself; finding it here would walk operand chains again and again.
