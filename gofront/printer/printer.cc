@@ -375,6 +375,10 @@ void Printer::Item(std::string_view data, bool is_lit, bool implied_semi) {
   bool wrote_newline = false, dropped_ff = false;
   if (CommentBefore(next) && !frozen_) {
     IntersperseComments(next, last_tok_, &wrote_newline, &dropped_ff);
+  } else if (nws_ == 1 && wsbuf_[0] == kBlank) {
+    // The usual space between two tokens.
+    nws_ = 0;
+    WriteBlank();
   } else if (nws_ > 0) {
     WriteWhitespace(nws_);
   }

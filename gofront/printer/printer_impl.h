@@ -210,6 +210,20 @@ class Printer {
     last_line_ = pos_line_;
     last_has_file_ = pos_has_file_;
   }
+  // WriteByte(' ', 1), inline.
+  void WriteBlank() {
+    if (out_column_ == 1) WriteIndent();
+    if (out_) {
+      *Room(1) = ' ';
+      ++used_;
+    } else {
+      ++pending_spaces_;
+    }
+    ++written_;
+    if (!frozen_) ++pos_offset_;
+    ++pos_column_;
+    ++out_column_;
+  }
   void WriteWhitespace(int n);
   void MeasureText(std::string_view s);
 
