@@ -341,6 +341,57 @@ void Printer::Ws(WS w) {
   last_tok_ = Tok::ILLEGAL;
 }
 
+inline void Printer::Item(std::string_view data, bool is_lit, bool implied_semi) {
+  SrcPos next = CurPos();
+  if (CommentBefore(next) && !frozen_) {
+    ItemAfterComments(next, data, is_lit, implied_semi);
+    return;
+  }
+  if (nws_ == 1 && wsbuf_[0] == kBlank) {
+    // The usual space between two tokens.
+    nws_ = 0;
+    WriteBlank();
+  } else if (nws_ > 0) {
+    WriteWhitespace(nws_);
+  }
+  EndItem(next, data, is_lit, implied_semi, false, false);
+}
+
+// Comments are rare between tokens: their case stays out of Item, which
+// is inlined into every token printer.
+void Printer::ItemAfterComments(const SrcPos& next, std::string_view data, bool is_lit,
+                                bool implied_semi) {
+  bool wrote_newline = false, dropped_ff = false;
+  IntersperseComments(next, last_tok_, &wrote_newline, &dropped_ff);
+  EndItem(next, data, is_lit, implied_semi, wrote_newline, dropped_ff);
+}
+
+inline void Printer::EndItem(const SrcPos& next, std::string_view data, bool is_lit,
+                             bool implied_semi, bool wrote_newline, bool dropped_ff) {
+  // Blank lines of the source between tokens survive where they cannot
+  // introduce a semicolon; Flush does not do this, as it would add blank
+  // lines at the end of the file.
+  if (!implied_semi_) {
+    int n = std::min(next.line - pos_line_, kMaxNewlines);
+    if (wrote_newline && n == kMaxNewlines) n = kMaxNewlines - 1;
+    if (n > 0) {
+      WriteByte(dropped_ff ? '\f' : '\n', n);
+      implied_semi = false;
+    }
+  }
+  if (line_ptr_) {
+    *line_ptr_ = out_line_;
+    line_ptr_ = nullptr;
+  }
+  if (is_lit) {
+    WriteString(next, data, true);
+  } else {
+    WriteToken(next, data);
+  }
+  implied_semi_ = implied_semi;
+  if (!frozen_) after_frozen_ = false;
+}
+
 void Printer::Token(Tok t) {
   UpdatePrevOpen();
   const Spelling& sp = kSpellings.of[static_cast<int>(t)];
@@ -368,42 +419,6 @@ void Printer::Text(std::string_view s) {
   UpdatePrevOpen();
   last_tok_ = Tok::STRING;
   Item(s, true, true);
-}
-
-void Printer::Item(std::string_view data, bool is_lit, bool implied_semi) {
-  SrcPos next = CurPos();
-  bool wrote_newline = false, dropped_ff = false;
-  if (CommentBefore(next) && !frozen_) {
-    IntersperseComments(next, last_tok_, &wrote_newline, &dropped_ff);
-  } else if (nws_ == 1 && wsbuf_[0] == kBlank) {
-    // The usual space between two tokens.
-    nws_ = 0;
-    WriteBlank();
-  } else if (nws_ > 0) {
-    WriteWhitespace(nws_);
-  }
-  // Blank lines of the source between tokens survive where they cannot
-  // introduce a semicolon; Flush does not do this, as it would add blank
-  // lines at the end of the file.
-  if (!implied_semi_) {
-    int n = std::min(next.line - pos_line_, kMaxNewlines);
-    if (wrote_newline && n == kMaxNewlines) n = kMaxNewlines - 1;
-    if (n > 0) {
-      WriteByte(dropped_ff ? '\f' : '\n', n);
-      implied_semi = false;
-    }
-  }
-  if (line_ptr_) {
-    *line_ptr_ = out_line_;
-    line_ptr_ = nullptr;
-  }
-  if (is_lit) {
-    WriteString(next, data, true);
-  } else {
-    WriteToken(next, data);
-  }
-  implied_semi_ = implied_semi;
-  if (!frozen_) after_frozen_ = false;
 }
 
 // ---- Printer: positions ----------------------------------------------------

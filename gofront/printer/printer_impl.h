@@ -245,7 +245,10 @@ class Printer {
   void Ident(const ast::Ident* id);
   void Lit(Tok kind, std::string_view value);
   void Text(std::string_view s);  // error placeholders for bad trees
-  void Item(std::string_view data, bool is_lit, bool implied_semi);
+  [[gnu::always_inline]] void Item(std::string_view data, bool is_lit, bool implied_semi);
+  void ItemAfterComments(const SrcPos& next, std::string_view data, bool is_lit, bool implied_semi);
+  [[gnu::always_inline]] void EndItem(const SrcPos& next, std::string_view data, bool is_lit, bool implied_semi,
+               bool wrote_newline, bool dropped_ff);
 
   // ---- positions ------------------------------------------------------
   SrcPos PosFor(Pos p) const {
