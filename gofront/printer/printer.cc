@@ -324,23 +324,6 @@ void Printer::WriteWhitespace(int n) {
 
 // ---- Printer: items --------------------------------------------------------
 
-void Printer::UpdatePrevOpen() {
-  if (last_tok_ == Tok::LPAREN || last_tok_ == Tok::LBRACK) {
-    prev_open_ = last_tok_;
-  } else if (last_tok_ != Tok::ILLEGAL) {
-    prev_open_ = Tok::ILLEGAL;
-  }
-}
-
-void Printer::Ws(WS w) {
-  UpdatePrevOpen();
-  if (w == kIgnore) return;
-  if (nws_ == static_cast<int>(sizeof(wsbuf_) / sizeof(wsbuf_[0]))) WriteWhitespace(nws_);
-  wsbuf_[nws_++] = w;
-  if (w == kNewline || w == kFormfeed) implied_semi_ = false;
-  last_tok_ = Tok::ILLEGAL;
-}
-
 inline void Printer::Item(std::string_view data, bool is_lit, bool implied_semi) {
   SrcPos next = CurPos();
   if (CommentBefore(next) && !frozen_) {

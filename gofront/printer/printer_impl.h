@@ -228,8 +228,21 @@ class Printer {
   void MeasureText(std::string_view s);
 
   // ---- printing items -------------------------------------------------
-  void UpdatePrevOpen();
-  void Ws(WS w);
+  void UpdatePrevOpen() {
+    if (last_tok_ == Tok::LPAREN || last_tok_ == Tok::LBRACK) {
+      prev_open_ = last_tok_;
+    } else if (last_tok_ != Tok::ILLEGAL) {
+      prev_open_ = Tok::ILLEGAL;
+    }
+  }
+  void Ws(WS w) {
+    UpdatePrevOpen();
+    if (w == kIgnore) return;
+    if (nws_ == static_cast<int>(sizeof(wsbuf_) / sizeof(wsbuf_[0]))) WriteWhitespace(nws_);
+    wsbuf_[nws_++] = w;
+    if (w == kNewline || w == kFormfeed) implied_semi_ = false;
+    last_tok_ = Tok::ILLEGAL;
+  }
   void Ws2(WS a, WS b) {
     Ws(a);
     Ws(b);
