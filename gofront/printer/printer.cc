@@ -95,14 +95,40 @@ bool MayCombine(Tok prev, char next) {
 
 // Whether any of the 8 bytes at p is below 13 (tab, newline, vertical
 // tab, form feed and the other control bytes) or 0xff (the escape).
-inline bool MaybeSpecial8(const char* p) {
-  uint64_t x;
-  std::memcpy(&x, p, 8);
+inline bool MaybeSpecialWord(uint64_t x) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   uint64_t below13 = (x - kOnes * 13) & ~x & kHigh;
   uint64_t all_ones = (~x - kOnes) & x & kHigh;  // bytes of ~x that are zero
   return (below13 | all_ones) != 0;
+}
+
+inline bool MaybeSpecial8(const char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  return MaybeSpecialWord(x);
+}
+
+// The same for all n bytes at p: a word at a time, the last word
+// overlapping the one before; 4 to 7 bytes make one word of two halves
+// that overlap.
+inline bool MaybeSpecial(const char* p, size_t n) {
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (MaybeSpecial8(p + i)) return true;
+    return MaybeSpecial8(p + n - 8);
+  }
+  if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    return MaybeSpecialWord(a | static_cast<uint64_t>(b) << 32);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c < 13 || c == 0xFF) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -235,12 +261,10 @@ void Printer::WriteString(const SrcPos& pos, std::string_view s, bool is_lit) {
   int nlines = 0;
   size_t li = 0;
   bool escape = false;
-  if (is_lit) {
+  if (is_lit && MaybeSpecial(s.data(), s.size())) {
     // Literals and comments pass the tabwriter untouched; only those with
     // bytes that it (or the trimmer) would interpret need the escapes.
-    size_t i = 0;
-    while (i + 8 <= s.size() && !MaybeSpecial8(s.data() + i)) i += 8;
-    for (; i < s.size(); ++i) {
+    for (size_t i = 0; i < s.size(); ++i) {
       unsigned char ch = static_cast<unsigned char>(s[i]);
       if (ch <= '\f' || ch == 0xFF) {
         if (ch == '\n' || ch == '\f') {
