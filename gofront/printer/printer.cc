@@ -191,7 +191,13 @@ void Printer::WriteIndent() {
   // shifts the columns, as gofmt's printer does.
   if (n > 0) {
     if (out_) {
-      std::memset(Room(static_cast<size_t>(n)), '\t', static_cast<size_t>(n));
+      if (n <= 8) {
+        // Room for a whole word of tabs, of which n count.
+        constexpr uint64_t kTabs = 0x0909090909090909ull;
+        std::memcpy(Room(8), &kTabs, 8);
+      } else {
+        std::memset(Room(static_cast<size_t>(n)), '\t', static_cast<size_t>(n));
+      }
       used_ += static_cast<size_t>(n);
     } else {
       pending_tab_ = true;
@@ -214,7 +220,11 @@ void Printer::WriteByte(char ch, int n) {
   }
   if (out_column_ == 1) WriteIndent();
   if (out_) {
-    std::memset(Room(static_cast<size_t>(n)), ch, static_cast<size_t>(n));
+    if (n == 1) {
+      *Room(1) = ch;
+    } else {
+      std::memset(Room(static_cast<size_t>(n)), ch, static_cast<size_t>(n));
+    }
     used_ += static_cast<size_t>(n);
   } else if (ch == ' ') {
     pending_spaces_ += n;
