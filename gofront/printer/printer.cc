@@ -4,6 +4,7 @@
 #include "gofront/printer/printer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "gofront/doccomment/doccomment.h"
@@ -93,15 +94,20 @@ bool MayCombine(Tok prev, char next) {
   }
 }
 
-// Whether any of the 8 bytes at p is below 13 (tab, newline, vertical
-// tab, form feed and the other control bytes) or 0xff (the escape).
-inline bool MaybeSpecialWord(uint64_t x) {
+// The bytes of the word x (in memory order, from the low end) that are
+// below 13 (tab, newline, vertical tab, form feed and the other control
+// bytes) or 0xff (the escape), as their high bits. Borrows can flag bytes
+// above the first one wrongly, never below: the lowest flag is exact.
+inline uint64_t SpecialMask(uint64_t x) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   uint64_t below13 = (x - kOnes * 13) & ~x & kHigh;
   uint64_t all_ones = (~x - kOnes) & x & kHigh;  // bytes of ~x that are zero
-  return (below13 | all_ones) != 0;
+  return below13 | all_ones;
 }
+
+// Whether any of the 8 bytes of x is one of those.
+inline bool MaybeSpecialWord(uint64_t x) { return SpecialMask(x) != 0; }
 
 inline bool MaybeSpecial8(const char* p) {
   uint64_t x;
@@ -942,7 +948,16 @@ std::string Render(std::string& raw) {
     if (!special.of[static_cast<unsigned char>(p[i])]) {
       leading = false;
       ++i;
-      while (i + 8 <= n && !MaybeSpecial8(p + i)) i += 8;
+      while (i + 8 <= n) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        if (uint64_t m = SpecialMask(x); m != 0) {
+          // On the first candidate, which the byte loop checks.
+          i += static_cast<size_t>(std::countr_zero(m)) / 8;
+          break;
+        }
+        i += 8;
+      }
       while (i < n && !special.of[static_cast<unsigned char>(p[i])]) ++i;
       if (i == n) break;
     }
