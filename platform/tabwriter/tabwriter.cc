@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -21,17 +22,19 @@ constexpr std::array<bool, 256> SpecialBytes(bool html) {
 constexpr std::array<bool, 256> kSpecialPlain = SpecialBytes(false);
 constexpr std::array<bool, 256> kSpecialHTML = SpecialBytes(true);
 
-// Whether any of the 8 bytes at p may be special outside escapes: below 13
-// (the tab, line and cell ends among them) or 0xff (the escape). Other
-// control bytes give false alarms, which the byte loop sorts out.
-inline bool MaybeSpecial8(const char* p) {
+// The bytes of the 8 at p that may be special outside escapes, as their
+// high bits: those below 13 (the tab, line and cell ends among them) and
+// 0xff (the escape). Other control bytes give false alarms, which the byte
+// loop sorts out; borrows can flag bytes after the first flagged one
+// wrongly, never before it.
+inline uint64_t SpecialMask8(const char* p) {
   uint64_t x;
   std::memcpy(&x, p, 8);
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   uint64_t below13 = (x - kOnes * 13) & ~x & kHigh;
   uint64_t all_ones = (~x - kOnes) & x & kHigh;  // bytes of ~x that are zero
-  return (below13 | all_ones) != 0;
+  return below13 | all_ones;
 }
 
 bool IsContinuation(unsigned char b, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
@@ -161,7 +164,13 @@ void ElasticTabWriter::Write(std::string_view text) {
       continue;
     }
     if (&special == &kSpecialPlain) {
-      while (i + 8 <= text.size() && !MaybeSpecial8(text.data() + i)) i += 8;
+      while (i + 8 <= text.size()) {
+        if (uint64_t m = SpecialMask8(text.data() + i); m != 0) {
+          i += static_cast<size_t>(std::countr_zero(m)) / 8;  // the first candidate
+          break;
+        }
+        i += 8;
+      }
     }
     while (i < text.size() && !special[static_cast<unsigned char>(text[i])]) ++i;
     if (i == text.size()) break;
