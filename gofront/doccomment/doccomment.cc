@@ -2,6 +2,7 @@
 // it keeps verbatim, and when it leaves a group alone.
 #include "gofront/doccomment/doccomment.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,8 +73,37 @@ std::vector<std::string> Canonical(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// IsPlainLine tells whether a line comment is "// " and running text that
+// the canonical form cannot change: printable ASCII with no blank at either
+// end, no marker that could start a heading, list, code block or link
+// definition, and no quote pair to become curly.
+bool IsPlainLine(std::string_view c) {
+  if (c.size() < 4 || c[0] != '/' || c[1] != '/' || c[2] != ' ') return false;
+  const char first = c[3];
+  if (first == ' ' || first == '#' || first == '[' || first == '-' || first == '*' || first == '+' ||
+      (first >= '0' && first <= '9'))
+    return false;
+  if (c.back() == ' ') return false;
+  char prev = 0;
+  for (size_t i = 3; i < c.size(); ++i) {
+    const char ch = c[i];
+    if (ch < 0x20 || ch > 0x7e) return false;
+    if ((ch == '`' || ch == '\'') && prev == ch) return false;
+    prev = ch;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool Reformat(const std::vector<std::string_view>& comments, std::vector<std::string>* out) {
   if (comments.empty()) return false;
+  // Most doc comments are one paragraph of plain lines, which are their own
+  // canonical form: a heading or a code block needs a blank or an indented
+  // line, and there is none.
+  if (std::all_of(comments.begin(), comments.end(), IsPlainLine)) return false;
   for (std::string_view c : comments) {
     if (c.substr(0, 2) == "/*") {
       // Groups mixing several block comments, or block and line comments,
