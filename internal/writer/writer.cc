@@ -119,15 +119,16 @@ std::string ImplementService(const std::string& mainPkgPath, const std::string& 
   std::string serviceRelativePath = "services/" + platform::unicode::ToLowerString(modelName) + ".go";
   std::string filePath = platform::fs::Join(mainPkgPath, serviceRelativePath);
   // A missing file is completed from the seed in memory and written once.
-  const bool missing = !platform::fs::Stat(filePath);
-
+  // One that can be read exists; only when reading fails does its status
+  // tell a missing file from one that cannot be read.
   gofront::token::FileSet fset;
   gofront::ast::Arena arena;
   std::string source;
-  if (missing) {
+  bool missing = false;
+  if (std::string err = platform::fs::ReadFile(filePath, &source); !err.empty()) {
+    missing = !platform::fs::Stat(filePath);
+    if (!missing) platform::log::Fatal("Parsing error: " + mainPkgPath + ": " + err);
     source = templates::kServiceFileSeed;
-  } else if (std::string err = platform::fs::ReadFile(filePath, &source); !err.empty()) {
-    platform::log::Fatal("Parsing error: " + mainPkgPath + ": " + err);
   }
   gofront::scanner::ErrorList errors;
   gofront::ast::File* serviceFile =

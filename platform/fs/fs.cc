@@ -361,17 +361,18 @@ std::string Join(std::initializer_list<std::string_view> elements) {
 ReplaceResult ReplaceFile(const std::string& path, std::string_view data) {
   ReplaceResult result;
   // Replace the target of a symbolic link, not the link.
+  // The file itself must be writable, as it would be for a rewrite in
+  // place: a read-only file is not replaced behind its owner's back. The
+  // probe does not follow a link, which it finds that way.
   std::string target = path;
-  struct stat link;
-  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+  int probe = open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (probe < 0 && errno == ELOOP) {
     if (char* resolved = realpath(path.c_str(), nullptr)) {
       target = resolved;
       free(resolved);
     }
+    probe = open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   }
-  // The file itself must be writable, as it would be for a rewrite in
-  // place: a read-only file is not replaced behind its owner's back.
-  int probe = open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (probe < 0) {
     result = {ReplaceResult::kOpen, PathError("open", path, errno)};
     return result;
