@@ -793,6 +793,23 @@ void Printer::SetComment(const ast::CommentGroup* g) {
 int Printer::NodeSize(const ast::Node* n, int max_size) {
   int size;
   if (shared_->sizes.Find(n, &size)) return size;
+  if (n->kind == ast::Kind::Ident || n->kind == ast::Kind::BasicLit) {
+    // A lone name or literal is one token: its text is its size, unless
+    // it would break the line. A measuring printer comes to the same.
+    std::string_view text;
+    if (n->kind == ast::Kind::Ident) {
+      text = static_cast<const ast::Ident*>(n)->name;
+    } else {
+      auto lit = static_cast<const ast::BasicLit*>(n);
+      text = NormalizeNumber(lit->lit_kind, lit->value, &scratch_);
+    }
+    bool fits = static_cast<int>(text.size()) <= max_size &&
+                std::none_of(text.begin(), text.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < ' '; });
+    size = fits ? static_cast<int>(text.size()) : max_size + 1;
+    shared_->sizes.Put(n, size);
+    return size;
+  }
   size = max_size + 1;
   shared_->sizes.Put(n, size);
   Printer m(shared_, nullptr, 0, max_size);
