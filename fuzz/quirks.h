@@ -39,15 +39,17 @@ inline bool MayBreak(std::string_view src, const gofront::ast::File* file) {
 // a pair per pass; and a /*-comment of several lines in a file with carriage
 // returns can be rewritten as a doc comment only in the second pass, which
 // the third then rewrites once more (/*\r\ta\r\n){\n\ty*/ above a package
-// clause). (Other second-pass changes, such as a block comment indented anew
-// or a one-line block broken once the lines around it have moved, settle in
-// the second pass.)
+// clause); and beside a //go:build line that does not parse, gofmt adds
+// one more copy of an empty //+build line in every pass. (Other second-pass
+// changes, such as a block comment indented anew or a one-line block broken
+// once the lines around it have moved, settle in the second pass.)
 inline bool MaySettleLate(const gofront::ast::File* file, std::string_view src) {
   const bool has_cr = src.find('\r') != std::string_view::npos;
   for (const gofront::ast::CommentGroup* g : file->comments) {
     for (const gofront::ast::Comment* c : g->list) {
       if (c->text.find("``") != std::string_view::npos || c->text.find("''") != std::string_view::npos) return true;
       if (has_cr && c->text.starts_with("/*") && c->text.find('\n') != std::string_view::npos) return true;
+      if (IsBuildLine(c->text)) return true;
     }
   }
   return false;
