@@ -290,7 +290,9 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
     return;
   }
   SrcPos prev = PosFor(prev0);
-  SrcPos next = PosFor(next0);
+  // The closing position's line is looked up only at the end: a look-up
+  // there and back would cost the line table two searches.
+  bool next_valid = shared_->lines->Contains(next0);
   int line = LineFor(ast::Start(list[0]));
   int end_line = LineFor(ast::End(list[n - 1]));
 
@@ -342,7 +344,7 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
     // Sizes only count where both ends of the list have positions (the
     // measurement itself changes nothing, so it is skipped otherwise).
     size = 0;
-    if (prev.IsValid() && next.IsValid() && NodeSize(x, kInf) <= kInf) {
+    if (prev.IsValid() && next_valid && NodeSize(x, kInf) <= kInf) {
       size = pair ? NodeSize(pair->key, kInf) : NodeSize(x, kInf);
     }
 
@@ -399,7 +401,7 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
     prev_line = LineFor(ast::End(x));
   }
 
-  if ((mode & kCommaTerm) != 0 && next.IsValid() && pos_line_ < next.line) {
+  if ((mode & kCommaTerm) != 0 && next_valid && pos_line_ < LineFor(next0)) {
     // A trailing comma when the closing token is on a later line.
     Token(Tok::COMMA);
     if (incomplete) {
