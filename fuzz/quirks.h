@@ -34,6 +34,19 @@ inline bool MayBreak(std::string_view src, const gofront::ast::File* file) {
   return false;
 }
 
+// MovesBuildLine tells whether gofmt takes a build constraint line out of
+// the code below the package clause to the top of the file. What it leaves
+// can join two lines into one statement or expression (x//go:build\n+f
+// becomes x + f), so the token sequence need not survive.
+inline bool MovesBuildLine(const gofront::ast::File* file) {
+  for (const gofront::ast::CommentGroup* g : file->comments) {
+    for (const gofront::ast::Comment* c : g->list) {
+      if (c->slash > file->package && IsBuildLine(c->text)) return true;
+    }
+  }
+  return false;
+}
+
 // MaySettleLate tells whether formatting gofmt's output again may change it
 // more than once: gofmt turns `` and '' in a doc comment into curly quotes
 // a pair per pass; and a /*-comment of several lines in a file with carriage
