@@ -18,6 +18,7 @@
 #include "gofront/token/position.h"
 #include "gofront/token/token.h"
 #include "platform/stack/stack.h"
+#include "platform/text/text.h"
 
 namespace quorlet::fuzz {
 namespace {
@@ -94,10 +95,14 @@ std::vector<std::string> Shape(ast::File* file) {
 }
 
 // The imports as "name path" (" path" without a name).
+// The imports by local name and path; a path by its value, as gofmt writes
+// a back-quoted path in double quotes.
 std::set<std::string> ImportSet(const ast::File* file) {
   std::set<std::string> out;
   for (const ast::ImportSpec* spec : file->imports) {
-    out.insert((spec->name ? std::string(spec->name->name) : std::string()) + " " + std::string(spec->path->value));
+    std::string path(spec->path->value);
+    if (std::string value; platform::text::Unquote(spec->path->value, &value)) path = "\"" + value + "\"";
+    out.insert((spec->name ? std::string(spec->name->name) : std::string()) + " " + path);
   }
   return out;
 }
