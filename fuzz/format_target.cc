@@ -1,7 +1,6 @@
 // The formatter's fuzz target. The formatted file must hold the same tree
 // as the input, up to what gofmt legitimately changes.
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <string>
 #include <string_view>
@@ -107,10 +106,13 @@ std::set<std::string> ImportSet(const ast::File* file) {
   return out;
 }
 
+// Control bytes count as white space too: where gofmt indents the lines of a
+// block comment anew it takes them for part of the old indentation
+// (/*\n\x0f*/ becomes /*\n\t */).
 std::string WithoutSpace(std::string_view s) {
   std::string out;
   for (char c : s) {
-    if (!std::isspace(static_cast<unsigned char>(c))) out.push_back(c);
+    if (static_cast<unsigned char>(c) > ' ') out.push_back(c);
   }
   return out;
 }
