@@ -118,8 +118,10 @@ std::string WithoutSpace(std::string_view s) {
 }
 
 // The texts (without white space, which formatting changes) of the
-// comments that are no doc comments; doc comments are rewritten.
-std::multiset<std::string> Comments(ast::File* file) {
+// comments, leaving out doc comments unless with_docs: gofmt rewrites doc
+// comments, but a comment that trailed a token can become one once the
+// token has gone (func V(){\n;//.\nvar w*r}).
+std::multiset<std::string> Comments(ast::File* file, bool with_docs) {
   std::unordered_set<const ast::CommentGroup*> docs;
   auto visit = [&](ast::Node* n) {
     if (!n) return true;
@@ -137,7 +139,7 @@ std::multiset<std::string> Comments(ast::File* file) {
   Walk(file, visit);
   std::multiset<std::string> out;
   for (const ast::CommentGroup* g : file->comments) {
-    if (docs.count(g)) continue;
+    if (!with_docs && docs.count(g)) continue;
     for (const ast::Comment* c : g->list) {
       if (IsBuildLine(c->text)) continue;  // rewritten in pairs
       std::string text = WithoutSpace(c->text);
@@ -190,8 +192,8 @@ std::string Check(std::string_view src) {
   // A form feed can also join a comment to the doc comment below it,
   // which gofmt then rewrites.
   if (src.find('\f') != std::string_view::npos) return {};
-  const std::multiset<std::string> kept = Comments(file2);
-  for (const std::string& c : Comments(file)) {
+  const std::multiset<std::string> kept = Comments(file2, true);
+  for (const std::string& c : Comments(file, false)) {
     if (!kept.count(c)) return "comment lost: " + c;
   }
   return {};
