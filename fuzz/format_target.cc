@@ -106,13 +106,22 @@ std::set<std::string> ImportSet(const ast::File* file) {
   return out;
 }
 
-// Control bytes count as white space too: where gofmt indents the lines of a
-// block comment anew it takes them for part of the old indentation
-// (/*\n\x0f*/ becomes /*\n\t */).
+// A comment's text without white space, which formatting changes. Control
+// bytes count as white space too: where gofmt indents the lines of a block
+// comment anew it takes them for part of the old indentation (/*\n\x0f*/
+// becomes /*\n\t */). Quote pairs read as the curly quotes they become
+// where gofmt rewrites a group as doc text, which it also does to comments
+// that document nothing (import(\n//''\n) gives a closing curly quote).
 std::string WithoutSpace(std::string_view s) {
   std::string out;
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) > ' ') out.push_back(c);
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if ((c == '`' || c == '\'') && i + 1 < s.size() && s[i + 1] == c) {
+      out += c == '`' ? "\u201c" : "\u201d";
+      ++i;
+    } else if (static_cast<unsigned char>(c) > ' ') {
+      out.push_back(c);
+    }
   }
   return out;
 }
