@@ -126,11 +126,29 @@ std::string WithoutSpace(std::string_view s) {
   return out;
 }
 
+// RewrittenAsDoc tells whether gofmt takes a group for doc text by where it
+// stands (first comment at column 1, a token one byte after its end), as
+// it does before a ")" too, and may then rewrite any of its text:
+// import(\n/*6) i\n\tb*/ )\n becomes a numbered list. src is the file's
+// text, base its first position.
+bool RewrittenAsDoc(std::string_view src, int base, const ast::CommentGroup* g) {
+  const size_t start = static_cast<size_t>(g->list[0]->slash - base);
+  if (start > 0 && src[start - 1] != '\n') return false;
+  const ast::Comment* last = g->list[g->list.size() - 1];
+  // gofmt measures the end by the text, carriage returns removed; then one
+  // byte (the newline, or a blank after "*/"), then the token.
+  const size_t end = static_cast<size_t>(last->slash - base) + last->text.size();
+  if (end + 1 >= src.size() || (src[end] != '\n' && src[end] != ' ' && src[end] != '\t')) return false;
+  const char next = src[end + 1];
+  return next != ' ' && next != '\t' && next != '\n' && next != '\r';
+}
+
 // The texts (without white space, which formatting changes) of the
 // comments, leaving out doc comments unless with_docs: gofmt rewrites doc
 // comments, but a comment that trailed a token can become one once the
 // token has gone (func V(){\n;//.\nvar w*r}).
-std::multiset<std::string> Comments(ast::File* file, bool with_docs) {
+std::multiset<std::string> Comments(ast::File* file, bool with_docs, const std::string_view* src = nullptr,
+                                    int base = 0) {
   std::unordered_set<const ast::CommentGroup*> docs;
   auto visit = [&](ast::Node* n) {
     if (!n) return true;
@@ -148,7 +166,7 @@ std::multiset<std::string> Comments(ast::File* file, bool with_docs) {
   Walk(file, visit);
   std::multiset<std::string> out;
   for (const ast::CommentGroup* g : file->comments) {
-    if (!with_docs && docs.count(g)) continue;
+    if (!with_docs && (docs.count(g) || (src && RewrittenAsDoc(*src, base, g)))) continue;
     for (const ast::Comment* c : g->list) {
       if (IsBuildLine(c->text)) continue;  // rewritten in pairs
       std::string text = WithoutSpace(c->text);
@@ -202,7 +220,8 @@ std::string Check(std::string_view src) {
   // which gofmt then rewrites.
   if (src.find('\f') != std::string_view::npos) return {};
   const std::multiset<std::string> kept = Comments(file2, true);
-  for (const std::string& c : Comments(file, false)) {
+  const int base = fset.FileOf(file->package)->Base();
+  for (const std::string& c : Comments(file, false, &src, base)) {
     if (!kept.count(c)) return "comment lost: " + c;
   }
   return {};
