@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "fuzz/walk.h"
 #include "gofront/ast/ast.h"
 
 namespace quorlet::fuzz {
@@ -19,6 +20,29 @@ inline bool IsBuildLine(std::string_view text) {
   return text.starts_with("+build");
 }
 
+// HasProductTypeParam tells whether a type parameter's constraint is a
+// binary expression other than a union, as P (o*i) parses: gofmt drops the
+// parentheses and the comma even where the list then reads as an array
+// length (type _[P(o*i),]t gives type _[P o * i] t).
+inline bool HasProductTypeParam(const gofront::ast::File* file) {
+  bool found = false;
+  auto visit = [&](gofront::ast::Node* n) {
+    if (!n || found) return !found;
+    const gofront::ast::FieldList* params = nullptr;
+    if (auto* t = gofront::ast::As<gofront::ast::TypeSpec>(n)) params = t->type_params;
+    if (auto* f = gofront::ast::As<gofront::ast::FuncType>(n)) params = f->type_params;
+    if (params) {
+      for (const gofront::ast::Field* f : params->list) {
+        auto* b = gofront::ast::As<gofront::ast::BinaryExpr>(f->type);
+        if (b && b->op != gofront::token::Tok::OR) found = true;
+      }
+    }
+    return !found;
+  };
+  Walk(const_cast<gofront::ast::File*>(file), visit);
+  return found;
+}
+
 // MayBreak tells whether gofmt's output for src need not parse: gofmt moves
 // build constraint lines to the top of the file, even from inside a
 // function, where the line it leaves can join two statements
@@ -26,9 +50,11 @@ inline bool IsBuildLine(std::string_view text) {
 // form feed in a comment for a line end.
 inline bool MayBreak(std::string_view src, const gofront::ast::File* file) {
   if (src.find('\f') != std::string_view::npos) return true;
+  if (HasProductTypeParam(file)) return true;
   for (const gofront::ast::CommentGroup* g : file->comments) {
     for (const gofront::ast::Comment* c : g->list) {
       if (IsBuildLine(c->text)) return true;
+      if (c->text == "//") return true;
     }
   }
   return false;
@@ -53,7 +79,9 @@ inline bool MovesBuildLine(const gofront::ast::File* file) {
 // returns can be rewritten as a doc comment only in the second pass, which
 // the third then rewrites once more (/*\r\ta\r\n){\n\ty*/ above a package
 // clause); and beside a //go:build line that does not parse, gofmt adds
-// one more copy of an empty //+build line in every pass. (Other second-pass
+// one more copy of an empty //+build line in every pass; and an empty //
+// comment may go only in the second pass, which lets the third join the
+// lines around it (package\n//\n\tc). (Other second-pass
 // changes, such as a block comment indented anew or a one-line block broken
 // once the lines around it have moved, settle in the second pass.)
 inline bool MaySettleLate(const gofront::ast::File* file, std::string_view src) {
@@ -63,6 +91,7 @@ inline bool MaySettleLate(const gofront::ast::File* file, std::string_view src) 
       if (c->text.find("``") != std::string_view::npos || c->text.find("''") != std::string_view::npos) return true;
       if (has_cr && c->text.starts_with("/*") && c->text.find('\n') != std::string_view::npos) return true;
       if (IsBuildLine(c->text)) return true;
+      if (c->text == "//") return true;
     }
   }
   return false;
