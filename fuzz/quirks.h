@@ -81,10 +81,13 @@ inline bool MovesBuildLine(const gofront::ast::File* file) {
 // clause); and beside a //go:build line that does not parse, gofmt adds
 // one more copy of an empty //+build line in every pass; and an empty //
 // comment may go only in the second pass, which lets the third join the
-// lines around it (package\n//\n\tc). (Other second-pass
+// lines around it (package\n//\n\tc); and a form feed in a comment moves
+// what follows it once more in each pass (package/*\f*/\n\nf). (Other
+// second-pass
 // changes, such as a block comment indented anew or a one-line block broken
 // once the lines around it have moved, settle in the second pass.)
 inline bool MaySettleLate(const gofront::ast::File* file, std::string_view src) {
+  if (src.find('\f') != std::string_view::npos) return true;  // see MayBreak
   const bool has_cr = src.find('\r') != std::string_view::npos;
   for (const gofront::ast::CommentGroup* g : file->comments) {
     for (const gofront::ast::Comment* c : g->list) {
