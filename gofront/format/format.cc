@@ -52,11 +52,12 @@ bool ContainsText(const scanner::ErrorList& errors, std::string_view what) {
 }
 
 // Prints file after sorting its imports; the printer recursion gets a
-// large stack for deeply nested trees.
-std::string SortAndPrint(const token::FileSet& fset, ast::File* file, int indent) {
+// large stack for deeply nested trees. unsorted, if given, is file printed
+// as it stands, and is the result when sorting changes nothing.
+std::string SortAndPrint(const token::FileSet& fset, ast::File* file, int indent, std::string* unsorted = nullptr) {
   const token::File* tf = fset.FileOf(file->package);
   printer::LineTable lines(tf);
-  SortImports(&lines, file);
+  if (!SortImports(&lines, file) && unsorted) return std::move(*unsorted);
   printer::Options opts;
   opts.indent = indent;
   opts.lines = &lines;
@@ -170,15 +171,7 @@ bool FormatFile(token::FileSet& fset, ast::File* file, std::string* out, std::st
     return true;
   }
   if (!parsed_from.empty() && first == parsed_from) {
-    printer::LineTable lines(fset.FileOf(file->package));
-    if (SortImports(&lines, file)) {
-      printer::Options opts;
-      opts.lines = &lines;
-      out->clear();
-      RunDeep([&] { printer::PrintFile(fset, file, out, opts); });
-    } else {
-      *out = std::move(first);
-    }
+    *out = SortAndPrint(fset, file, 0, &first);
     return true;
   }
   ast::Arena arena;
