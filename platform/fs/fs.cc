@@ -377,8 +377,14 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view data) {
     result = {ReplaceResult::kOpen, PathError("open", path, errno)};
     return result;
   }
+  // The probe made the file if it was missing, with 0666 less the umask:
+  // its mode and owner are what the new content gets.
   struct stat old;
-  bool had_old = fstat(probe, &old) == 0;
+  if (fstat(probe, &old) != 0) {
+    result = {ReplaceResult::kOpen, PathError("open", path, errno)};
+    close(probe);
+    return result;
+  }
   close(probe);
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
@@ -394,16 +400,10 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view data) {
     unlink(tmp.c_str());
     return ReplaceResult{stage, PathError(op, path, err)};
   };
-  if (had_old) {
-    if (fchmod(fd, old.st_mode & 07777) != 0) return fail(ReplaceResult::kOpen, "open", errno);
-    // The temporary file is ours: give it away only if the old one was not.
-    if ((old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Not allowed to give the file away: keep our own owner.
-    }
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+  if (fchmod(fd, old.st_mode & 07777) != 0) return fail(ReplaceResult::kOpen, "open", errno);
+  // The temporary file is ours: give it away only if the old one was not.
+  if ((old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd, old.st_uid, old.st_gid) != 0) {
+    // Not allowed to give the file away: keep our own owner.
   }
   for (std::string_view rest = data; !rest.empty();) {
     ssize_t n = write(fd, rest.data(), rest.size());
