@@ -74,18 +74,20 @@ inline bool MovesBuildLine(const gofront::ast::File* file) {
 }
 
 // MaySettleLate tells whether formatting gofmt's output again may change it
-// more than once: gofmt turns `` and '' in a doc comment into curly quotes
-// a pair per pass; and a /*-comment of several lines in a file with carriage
-// returns can be rewritten as a doc comment only in the second pass, which
-// the third then rewrites once more (/*\r\ta\r\n){\n\ty*/ above a package
-// clause); and beside a //go:build line that does not parse, gofmt adds
-// one more copy of an empty //+build line in every pass; and an empty //
-// comment may go only in the second pass, which lets the third join the
-// lines around it (package\n//\n\tc); and a form feed in a comment moves
-// what follows it once more in each pass (package/*\f*/\n\nf). (Other
-// second-pass
-// changes, such as a block comment indented anew or a one-line block broken
-// once the lines around it have moved, settle in the second pass.)
+// more than once, as gofmt's own output does when:
+//   - a doc comment holds `` or '', which become curly quotes a pair per pass;
+//   - a /*-comment of several lines stands in a file with carriage returns:
+//     it may become a doc comment only in the second pass, which the third
+//     rewrites once more (/*\r\ta\r\n){\n\ty*/ above a package clause);
+//   - a //go:build line does not parse: beside it gofmt adds one more copy
+//     of an empty //+build line in every pass;
+//   - an empty // comment goes only in the second pass, which lets the
+//     third join the lines around it (package\n//\n\tc);
+//   - a form feed in a comment moves what follows it once more in each pass
+//     (package/*\f*/\n\nf).
+// Other second-pass changes, such as a block comment indented anew or a
+// one-line block broken once the lines around it have moved, settle in the
+// second pass.
 inline bool MaySettleLate(const gofront::ast::File* file, std::string_view src) {
   if (src.find('\f') != std::string_view::npos) return true;  // see MayBreak
   const bool has_cr = src.find('\r') != std::string_view::npos;
