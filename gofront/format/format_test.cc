@@ -104,6 +104,33 @@ const Case kSortCases[] = {
      "import (\n"
      "\t\"fmt\" // b\n"
      ")\n"},
+    {"plain copy after a commented one goes",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\tb \"fmt\" /*a*/ //b\n"
+     "\tb \"fmt\"\n"
+     "\t\"os\"\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\tb \"fmt\" /*a*/ //b\n"
+     "\t\"os\"\n"
+     ")\n"},
+    {"duplicates sort by comment text",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\" // z\n"
+     "\t\"fmt\" // b\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\" // b\n"
+     "\t\"fmt\" // z\n"
+     ")\n"},
     {"names sort after path",
      "package p\n"
      "\n"

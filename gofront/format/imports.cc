@@ -57,7 +57,9 @@ std::string CommentText(const ast::CommentGroup* g) {
   }
   size_t n = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].empty() || (n > 0 && !lines[n - 1].empty())) lines[n++] = std::move(lines[i]);
+    if (lines[i].empty() && (n == 0 || lines[n - 1].empty())) continue;
+    if (i != n) lines[n] = std::move(lines[i]);  // a self-move would empty it
+    ++n;
   }
   lines.resize(n);
   if (n > 0 && !lines[n - 1].empty()) lines.emplace_back();
