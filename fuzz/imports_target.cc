@@ -95,6 +95,8 @@ std::string Edit(std::string_view src, std::string* out) {
   ast::File* file = parser::ParseFile(fset, "services/user.go", src, arena, parser::kParseComments, &errors);
   if (!errors.empty() || !file) return {};
 
+  const size_t decls_parsed = file->decls.size();
+  const size_t imports_parsed = file->imports.size();
   std::vector<Imports> before;
   for (std::string_view path : templates::ServiceImports) before.push_back(Count(file, path));
   const std::string err = writer::MaintainImports(fset, file, arena);
@@ -130,6 +132,13 @@ std::string Edit(std::string_view src, std::string* out) {
   if (!gofront::format::FormatFile(fset, file, &formatted, &format_err)) {
     return MayBreak(src, file) ? std::string() : "the edited file does not format: " + format_err;
   }
+  // The service writer's shortcuts give the text of the full round.
+  const bool edited = file->decls.size() != decls_parsed || file->imports.size() != imports_parsed;
+  std::string quick;
+  if (!writer::FormatServiceFile(fset, file, src, edited, &quick, &format_err)) {
+    return "the edited file formats only without the shortcuts: " + format_err;
+  }
+  if (quick != formatted) return "the shortcuts give another text:\n" + formatted + "---\n" + quick;
 
   token::FileSet fset2;
   ast::Arena arena2;

@@ -3,6 +3,7 @@
 #include "gofront/format/format.h"
 
 #include <functional>
+#include <initializer_list>
 
 #include <pthread.h>
 
@@ -67,6 +68,81 @@ std::string SortAndPrint(const token::FileSet& fset, ast::File* file, int indent
 }
 
 enum class Wrap { kNone, kDecls, kStmts };
+
+const ast::CommentGroup* DocOf(const ast::Decl* d) {
+  if (auto g = ast::As<ast::GenDecl>(d)) return g->doc;
+  if (auto f = ast::As<ast::FuncDecl>(d)) return f->doc;
+  return nullptr;
+}
+
+bool Contains(std::string_view text, std::initializer_list<std::string_view> words) {
+  for (std::string_view w : words) {
+    if (text.find(w) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// A //line comment renumbers the lines after it, and the parser groups
+// comments by those numbers.
+bool HasLineDirective(std::string_view text) { return Contains(text, {"//line ", "/*line "}); }
+
+// FormatHead is the full round of FormatFile done on the head of first
+// only. first is the printing of file, and decls[untouched_from:] of file
+// are as parsed from parsed_from. When the text they came from stands after
+// a blank line, and first ends with that very text after a blank line,
+// parsing first again would give those declarations once more at the top
+// level, and printing them would give their text once more: top-level
+// declarations after a blank line print independently of what precedes
+// them. So only the head of first, a Go file of its own, is parsed, sorted
+// and printed again, and the tail is kept. Returns false, with *out
+// untouched, where that does not hold; the full round then decides.
+bool FormatHead(token::FileSet& fset, const ast::File* file, std::string_view parsed_from, size_t untouched_from,
+                const std::string& first, std::string* out) {
+  if (untouched_from == 0 || untouched_from >= file->decls.size()) return false;
+  const token::File* tf = fset.FileOf(file->package);
+  if (!tf || static_cast<size_t>(tf->Size()) != parsed_from.size()) return false;
+  auto offset = [&](ast::Pos p) -> long { return p == 0 ? -1 : static_cast<long>(tf->Offset(p)); };
+
+  // The tail starts at the line of the first untouched declaration, or of
+  // its doc comment, after a blank line.
+  const ast::Decl* d = file->decls[untouched_from];
+  const ast::CommentGroup* doc = DocOf(d);
+  long lead = offset(doc ? ast::Start(doc) : ast::Start(d));
+  if (lead <= 0 || static_cast<size_t>(lead) > parsed_from.size()) return false;
+  size_t cut = parsed_from.rfind('\n', static_cast<size_t>(lead) - 1);
+  if (cut == std::string_view::npos || cut == 0 || parsed_from[cut - 1] != '\n') return false;
+  ++cut;
+  for (size_t i = 0; i < untouched_from; ++i) {
+    if (offset(ast::End(file->decls[i])) >= static_cast<long>(cut)) return false;
+  }
+  for (const ast::CommentGroup* g : file->comments) {
+    long start = offset(ast::Start(g));
+    if (start < static_cast<long>(cut) && offset(ast::End(g)) >= static_cast<long>(cut) - 1) return false;
+  }
+  std::string_view tail = parsed_from.substr(cut);
+  // Build constraints move to the head of the file; carriage returns and
+  // form feeds in comments may take more than one formatting to settle.
+  if (HasLineDirective(tail) || Contains(tail, {"go:build", "+build", "\r", "\f"})) return false;
+  if (first.size() < tail.size() + 2) return false;
+  std::string_view head = std::string_view(first).substr(0, first.size() - tail.size());
+  if (std::string_view(first).substr(head.size()) != tail || !head.ends_with("\n\n")) return false;
+
+  // The head must end with its last declaration: a comment after it would
+  // end the file here but stand before a token in the whole.
+  ast::Arena arena;
+  scanner::ErrorList errs;
+  ast::File* again = parser::ParseFile(fset, "", head, arena, parser::kParseComments, &errs);
+  if (!errs.empty() || !again || again->decls.empty()) return false;
+  ast::Pos last = ast::End(again->decls.back());
+  if (!again->comments.empty() && ast::Start(again->comments.back()) > last) return false;
+  if (HasLineDirective(head)) return false;
+
+  std::string printed = SortAndPrint(fset, again, 0);
+  printed.push_back('\n');
+  printed.append(tail);
+  *out = std::move(printed);
+  return true;
+}
 
 }  // namespace
 
@@ -154,7 +230,7 @@ bool Source(std::string_view filename, std::string_view src, const SourceOptions
 }
 
 bool FormatFile(token::FileSet& fset, ast::File* file, std::string* out, std::string* error,
-                std::string_view parsed_from) {
+                std::string_view parsed_from, size_t untouched_from) {
   bool sort = false;
   for (const ast::Decl* decl : file->decls) {
     auto d = ast::As<ast::GenDecl>(decl);
@@ -170,7 +246,9 @@ bool FormatFile(token::FileSet& fset, ast::File* file, std::string* out, std::st
     *out = std::move(first);
     return true;
   }
-  if (!parsed_from.empty() && first == parsed_from) {
+  if (!parsed_from.empty() && untouched_from > 0) {
+    if (FormatHead(fset, file, parsed_from, untouched_from, first, out)) return true;
+  } else if (!parsed_from.empty() && first == parsed_from) {
     *out = SortAndPrint(fset, file, 0, &first);
     return true;
   }

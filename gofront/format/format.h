@@ -49,7 +49,14 @@ bool Source(std::string_view filename, std::string_view src, const SourceOptions
 // that very text, parsing it again would give file itself, so the imports
 // are sorted in file; and if that changes nothing, the first printing is the
 // result. The text is the same either way, only cheaper.
+//
+// untouched_from, when not 0, says that file was edited after parsing
+// parsed_from, but only before its declaration of that index: from there
+// on declarations and comments are as parsed. Where the text of that part
+// stands after a blank line and the first printing ends with it, only the
+// printed text before it is parsed and printed again. The same text again,
+// with parsing and the second printing limited to the edited head.
 bool FormatFile(token::FileSet& fset, ast::File* file, std::string* out, std::string* error,
-                std::string_view parsed_from = {});
+                std::string_view parsed_from = {}, size_t untouched_from = 0);
 
 }  // namespace gofront::format

@@ -642,5 +642,94 @@ TEST(FormatFileTest, UneditedTreeShortcutOverTheGoTree) {
   for (const std::string& f : failures) EXPECT_TRUE(f.empty()) << f;
 }
 
+
+// What the service editor does to a file: one more import in the last
+// import declaration, at the position of the spec it follows, and a struct
+// without positions after it. Returns the index of the first declaration
+// left as parsed, or 0 where there is no parenthesised import declaration.
+size_t EditHead(ast::File* f, ast::Arena& a) {
+  size_t last = f->decls.size();
+  for (size_t i = 0; i < f->decls.size(); ++i) {
+    auto d = ast::As<ast::GenDecl>(f->decls[i]);
+    if (!d || d->tok != token::Tok::IMPORT) break;
+    last = i;
+  }
+  if (last == f->decls.size()) return 0;
+  auto d = ast::As<ast::GenDecl>(f->decls[last]);
+  if (d->lparen == 0 || d->specs.empty()) return 0;
+  auto prev = static_cast<ast::ImportSpec*>(d->specs.back());
+  ast::ImportSpec* s = NewImport(a, "\"app/internal/dal\"", prev->path->value_pos);
+  d->specs.push_back(a, s);
+  f->imports.push_back(a, s);
+  f->decls.insert(a, last + 1, NewEmptyStruct(a, "UserService"));
+  return last + 2;
+}
+
+// The edited tree formatted by the full round and with the untouched tail
+// kept; false where the edit does not apply.
+bool FormatEditedBothWays(const std::string& name, const std::string& src, std::string* full,
+                          std::string* shortcut, std::string* error) {
+  Parsed p[2];
+  for (int k = 0; k < 2; ++k) {
+    p[k].src = src;
+    scanner::ErrorList errors;
+    p[k].file = parser::ParseFile(p[k].fset, name, p[k].src, p[k].arena, parser::kParseComments, &errors);
+    if (!errors.empty() || !p[k].file) return false;
+  }
+  EditHead(p[0].file, p[0].arena);
+  size_t untouched = EditHead(p[1].file, p[1].arena);
+  if (untouched == 0) return false;
+  if (!FormatFile(p[0].fset, p[0].file, full, error)) return false;
+  EXPECT_TRUE(FormatFile(p[1].fset, p[1].file, shortcut, error, p[1].src, untouched)) << name << ": " << *error;
+  return true;
+}
+
+TEST(FormatFileTest, EditedHeadGivesTheSameTextCheaper) {
+  const char* const kCases[] = {
+      // canonical tails after a blank line: only the head is printed
+      // again, comments beside the parenthesis included
+      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n) /* a\n\nb */\n\nfunc f() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n) // c\n\nfunc f() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\n// F is f.\nfunc F() {}\n\nvar x = 1\n",
+      "package p\n\nimport (\n\t\"os\"\n\t\"os\"\n\t\"fmt\" // f\n)\n\nconst (\n\ta  = 1 // a\n\tbc = 2 // bc\n)\n",
+      "// Package p.\npackage p // line\n\nimport (\n\t\"os\"\n)\n\ntype T struct {\n\tA int\n}\n",
+      // declined: no blank line, a comment across it or ending the head, a
+      // tail that is not canonical, build lines, //line, carriage returns
+      // and form feeds
+      "package p\n\nimport (\n\t\"os\"\n)\nfunc f() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\n/* a\n\nb */ func f() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\n// free\n\n// F is f.\nfunc F() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f( ) {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\n//go:build x\n\nfunc f() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\n// +build x\n\nfunc f() {}\n",
+      "//line a.go:10\npackage p\n\nimport (\n\t\"os\"\n)\n\n// F\nfunc F() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\n/* a\r\n */\nfunc f() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\n// a\f\nfunc f() {}\n",
+  };
+  for (const char* src : kCases) {
+    std::string full, shortcut, error;
+    ASSERT_TRUE(FormatEditedBothWays("p.go", src, &full, &shortcut, &error)) << src << error;
+    EXPECT_EQ(shortcut, full) << src;
+  }
+}
+
+TEST(FormatFileTest, EditedHeadShortcutOverTheGoTree) {
+  const std::string& root = testsupport::GoRoot();
+  if (root.empty()) GTEST_SKIP() << "no Go toolchain";
+  std::vector<std::string> files = testsupport::GoFiles(root + "/src");
+  std::vector<std::string> failures(files.size());
+  testsupport::ParallelFor(files.size(), [&](size_t i) {
+    std::string src = testsupport::ReadFile(files[i]);
+    std::string once, error;
+    if (!Source(files[i], src, {}, &once, &error)) return;
+    for (const std::string* text : {&src, &once}) {
+      std::string full, shortcut;
+      if (FormatEditedBothWays(files[i], *text, &full, &shortcut, &error) && full != shortcut) failures[i] = files[i];
+    }
+  });
+  for (const std::string& f : failures) EXPECT_TRUE(f.empty()) << f;
+}
+
 }  // namespace
 }  // namespace gofront::format

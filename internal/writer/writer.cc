@@ -83,6 +83,21 @@ void ImplementServiceStruct(std::string_view entityName, gofront::ast::File* fil
   file->decls.insert(arena, insertPos, serviceStruct);
 }
 
+bool FormatServiceFile(gofront::token::FileSet& fset, gofront::ast::File* file, std::string_view source, bool edited,
+                       std::string* out, std::string* error) {
+  if (!edited) return gofront::format::FormatFile(fset, file, out, error, source);
+  // The edits change import declarations and add declarations, which have
+  // no positions; what follows the last of them is as parsed.
+  size_t untouched_from = 0;
+  for (size_t i = 0; i < file->decls.size(); ++i) {
+    const gofront::ast::Decl* d = file->decls[i];
+    const auto* gen = As<gofront::ast::GenDecl>(d);
+    if ((gen && gen->tok == Tok::IMPORT) || gofront::ast::Start(d) == 0) untouched_from = i + 1;
+  }
+  if (untouched_from == 0) return gofront::format::FormatFile(fset, file, out, error);
+  return gofront::format::FormatFile(fset, file, out, error, source, untouched_from);
+}
+
 std::string CreateServiceFileIfNotExists(const std::string& filePath) {
   if (platform::fs::Stat(filePath)) return {};
   platform::fs::File file;
@@ -138,13 +153,12 @@ std::string ImplementService(const std::string& mainPkgPath, const std::string& 
   const size_t decls_before = serviceFile->decls.size();
   if (std::string imports_err = MaintainImports(fset, serviceFile, arena); !imports_err.empty()) return imports_err;
   ImplementServiceStruct(modelName, serviceFile, arena, reimplement);
-  // Nothing added: the tree is still exactly the parse of source, which
-  // lets the formatter skip parsing its own output when that is source.
+  // Whether anything was added tells the formatter how much of the tree is
+  // still exactly the parse of source.
   const bool edited = serviceFile->imports.size() != imports_before || serviceFile->decls.size() != decls_before;
 
   std::string formatted, format_err;
-  if (!gofront::format::FormatFile(fset, serviceFile, &formatted, &format_err,
-                                   edited ? std::string_view() : std::string_view(source))) {
+  if (!FormatServiceFile(fset, serviceFile, source, edited, &formatted, &format_err)) {
     platform::log::Fatal("Error occurred to writing formatted code in `" + modelName + "` service file: " +
                          format_err);
   }

@@ -42,4 +42,11 @@ bool importExists(const gofront::token::FileSet& fset, const gofront::ast::File*
 void ImplementServiceStruct(std::string_view entityName, gofront::ast::File* file, gofront::ast::Arena& arena,
                             bool reimplement);
 
+// FormatServiceFile formats file, parsed from source and then edited by
+// MaintainImports and ImplementServiceStruct or not (edited), as
+// gofront::format::FormatFile does; the parts of source the edits left
+// alone spare it parsing and printing them again. The text is the same.
+bool FormatServiceFile(gofront::token::FileSet& fset, gofront::ast::File* file, std::string_view source, bool edited,
+                       std::string* out, std::string* error);
+
 }  // namespace quorlet::writer
