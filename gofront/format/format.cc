@@ -88,37 +88,50 @@ bool HasLineDirective(std::string_view text) { return Contains(text, {"//line ",
 
 // FormatHead is the full round of FormatFile done on the head of first
 // only. first is the printing of file, and decls[untouched_from:] of file
-// are as parsed from parsed_from. When the text they came from stands after
-// a blank line, and first ends with that very text after a blank line,
-// parsing first again would give those declarations once more at the top
-// level, and printing them would give their text once more: top-level
-// declarations after a blank line print independently of what precedes
-// them. So only the head of first, a Go file of its own, is parsed, sorted
-// and printed again, and the tail is kept. Returns false, with *out
-// untouched, where that does not hold; the full round then decides.
+// are as parsed from parsed_from. The tail is the text of parsed_from from
+// an untouched declaration that follows another untouched one, standing
+// after a blank line. If first ends with that very text after a blank line,
+// then parsing first again would give those declarations once more, and
+// printing them would give their text once more: once the printer has
+// printed a declaration with positions (the one before the tail), what it
+// makes of the next top-level declarations no longer depends on what came
+// before. (Before that it may: comments after nodes without positions are
+// spaced by their own positions alone.) So only the head of first, a Go
+// file of its own, is parsed, sorted and printed again, and the tail is
+// kept. Returns false, with *out untouched, where that does not hold; the
+// full round then decides.
 bool FormatHead(token::FileSet& fset, const ast::File* file, std::string_view parsed_from, size_t untouched_from,
                 const std::string& first, std::string* out) {
-  if (untouched_from == 0 || untouched_from >= file->decls.size()) return false;
+  if (untouched_from == 0) return false;
   const token::File* tf = fset.FileOf(file->package);
   if (!tf || static_cast<size_t>(tf->Size()) != parsed_from.size()) return false;
   auto offset = [&](ast::Pos p) -> long { return p == 0 ? -1 : static_cast<long>(tf->Offset(p)); };
 
-  // The tail starts at the line of the first untouched declaration, or of
-  // its doc comment, after a blank line.
-  const ast::Decl* d = file->decls[untouched_from];
-  const ast::CommentGroup* doc = DocOf(d);
-  long lead = offset(doc ? ast::Start(doc) : ast::Start(d));
-  if (lead <= 0 || static_cast<size_t>(lead) > parsed_from.size()) return false;
-  size_t cut = parsed_from.rfind('\n', static_cast<size_t>(lead) - 1);
-  if (cut == std::string_view::npos || cut == 0 || parsed_from[cut - 1] != '\n') return false;
-  ++cut;
-  for (size_t i = 0; i < untouched_from; ++i) {
-    if (offset(ast::End(file->decls[i])) >= static_cast<long>(cut)) return false;
+  // The tail starts at the line of the declaration, or of its doc comment,
+  // after a blank line, and no comment or declaration before it reaches
+  // past that blank line.
+  long head_end = -1;  // end of the text of the declarations before the tail
+  for (size_t i = 0; i <= untouched_from && i < file->decls.size(); ++i) {
+    head_end = std::max(head_end, offset(ast::End(file->decls[i])));
   }
-  for (const ast::CommentGroup* g : file->comments) {
-    long start = offset(ast::Start(g));
-    if (start < static_cast<long>(cut) && offset(ast::End(g)) >= static_cast<long>(cut) - 1) return false;
+  size_t cut = std::string_view::npos;
+  size_t k = 0;  // the first comment not known to end before the cut
+  for (size_t i = untouched_from + 1; i < file->decls.size() && cut == std::string_view::npos; ++i) {
+    const ast::Decl* d = file->decls[i];
+    const ast::CommentGroup* doc = DocOf(d);
+    long lead = offset(doc ? ast::Start(doc) : ast::Start(d));
+    if (lead <= 0 || static_cast<size_t>(lead) > parsed_from.size()) return false;
+    size_t nl = parsed_from.rfind('\n', static_cast<size_t>(lead) - 1);
+    bool blank_before = nl != std::string_view::npos && nl > 0 && parsed_from[nl - 1] == '\n';
+    if (blank_before && head_end < static_cast<long>(nl)) {
+      // Comments are in source order: skip those that end before the blank
+      // line, then none may start before the cut.
+      while (k < file->comments.size() && offset(ast::End(file->comments[k])) < static_cast<long>(nl)) ++k;
+      if (k == file->comments.size() || offset(ast::Start(file->comments[k])) > static_cast<long>(nl)) cut = nl + 1;
+    }
+    head_end = std::max(head_end, offset(ast::End(d)));
   }
+  if (cut == std::string_view::npos) return false;
   std::string_view tail = parsed_from.substr(cut);
   // Build constraints move to the head of the file; carriage returns and
   // form feeds in comments may take more than one formatting to settle.
@@ -126,6 +139,7 @@ bool FormatHead(token::FileSet& fset, const ast::File* file, std::string_view pa
   if (first.size() < tail.size() + 2) return false;
   std::string_view head = std::string_view(first).substr(0, first.size() - tail.size());
   if (std::string_view(first).substr(head.size()) != tail || !head.ends_with("\n\n")) return false;
+  if (HasLineDirective(head)) return false;
 
   // The head must end with its last declaration: a comment after it would
   // end the file here but stand before a token in the whole.
@@ -135,7 +149,6 @@ bool FormatHead(token::FileSet& fset, const ast::File* file, std::string_view pa
   if (!errs.empty() || !again || again->decls.empty()) return false;
   ast::Pos last = ast::End(again->decls.back());
   if (!again->comments.empty() && ast::Start(again->comments.back()) > last) return false;
-  if (HasLineDirective(head)) return false;
 
   std::string printed = SortAndPrint(fset, again, 0);
   printed.push_back('\n');

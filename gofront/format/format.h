@@ -52,10 +52,11 @@ bool Source(std::string_view filename, std::string_view src, const SourceOptions
 //
 // untouched_from, when not 0, says that file was edited after parsing
 // parsed_from, but only before its declaration of that index: from there
-// on declarations and comments are as parsed. Where the text of that part
-// stands after a blank line and the first printing ends with it, only the
-// printed text before it is parsed and printed again. The same text again,
-// with parsing and the second printing limited to the edited head.
+// on declarations and comments are as parsed. Where the text of a later
+// declaration and all after it stands after a blank line and the first
+// printing ends with it, only the printed text before it is parsed and
+// printed again. The same text again, with parsing and the second printing
+// limited to the edited head.
 bool FormatFile(token::FileSet& fset, ast::File* file, std::string* out, std::string* error,
                 std::string_view parsed_from = {}, size_t untouched_from = 0);
 

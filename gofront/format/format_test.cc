@@ -686,26 +686,34 @@ bool FormatEditedBothWays(const std::string& name, const std::string& src, std::
 
 TEST(FormatFileTest, EditedHeadGivesTheSameTextCheaper) {
   const char* const kCases[] = {
-      // canonical tails after a blank line: only the head is printed
-      // again, comments beside the parenthesis included
-      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f() {}\n",
-      "package p\n\nimport (\n\t\"os\"\n) /* a\n\nb */\n\nfunc f() {}\n",
-      "package p\n\nimport (\n\t\"os\"\n) // c\n\nfunc f() {}\n",
-      "package p\n\nimport (\n\t\"os\"\n)\n\n// F is f.\nfunc F() {}\n\nvar x = 1\n",
-      "package p\n\nimport (\n\t\"os\"\n\t\"os\"\n\t\"fmt\" // f\n)\n\nconst (\n\ta  = 1 // a\n\tbc = 2 // bc\n)\n",
-      "// Package p.\npackage p // line\n\nimport (\n\t\"os\"\n)\n\ntype T struct {\n\tA int\n}\n",
+      // canonical tails after a blank line, from the second declaration
+      // after the edits on: only the head is printed again, comments beside
+      // the parenthesis and build lines in the head included
+      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f() {}\n\n//go:build x\n\nfunc g() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f() {}\n\n// +build x\n\nfunc g() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f() {}\n\nfunc g() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n) /* a\n\nb */\n\nfunc f() {}\n\nfunc g() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n) // c\n\nfunc f() {}\n\nfunc g() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\n// F is f.\nfunc F() {}\n\n// x\nvar x = 1\n\nvar y = 2\n",
+      "package p\n\nimport (\n\t\"os\"\n\t\"os\"\n\t\"fmt\" // f\n)\n\nvar v int\n\nconst (\n\ta  = 1 // a\n\tbc = 2 // bc\n)\n",
+      "// Package p.\npackage p // line\n\nimport (\n\t\"os\"\n)\n\ntype T struct {\n\tA int\n}\n\nfunc f() {}\n",
+      // the first declaration after the edits follows nodes without
+      // positions, and its comments may print otherwise there: it stays in
+      // the head
+      "package p\n\nimport (\n\t\"os\"\n)\n\n// a\n/* c *///\nfunc f() {}\n\nfunc g() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\n// a\n/* c *///\nfunc f() {}\n",
       // declined: no blank line, a comment across it or ending the head, a
-      // tail that is not canonical, build lines, //line, carriage returns
-      // and form feeds
-      "package p\n\nimport (\n\t\"os\"\n)\nfunc f() {}\n",
-      "package p\n\nimport (\n\t\"os\"\n)\n\n/* a\n\nb */ func f() {}\n",
-      "package p\n\nimport (\n\t\"os\"\n)\n\n// free\n\n// F is f.\nfunc F() {}\n",
-      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f( ) {}\n",
-      "package p\n\nimport (\n\t\"os\"\n)\n\n//go:build x\n\nfunc f() {}\n",
-      "package p\n\nimport (\n\t\"os\"\n)\n\n// +build x\n\nfunc f() {}\n",
-      "//line a.go:10\npackage p\n\nimport (\n\t\"os\"\n)\n\n// F\nfunc F() {}\n",
-      "package p\n\nimport (\n\t\"os\"\n)\n\n/* a\r\n */\nfunc f() {}\n",
-      "package p\n\nimport (\n\t\"os\"\n)\n\n// a\f\nfunc f() {}\n",
+      // tail that is not canonical, build lines in the tail, //line,
+      // carriage returns and form feeds
+      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f() {}\nfunc g() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f() {}\n\n/* a\n\nb */ func g() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f() {}\n\n// free\n\n// G is g.\nfunc G() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f() {}\n\nfunc g( ) {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f() {}\n\nfunc g() {}\n\n//go:build x\n\nfunc h() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f() {}\n\nfunc g() {}\n\n// +build x\nfunc h() {}\n",
+      "//line a.go:10\npackage p\n\nimport (\n\t\"os\"\n)\n\nfunc f() {}\n\n// G\nfunc G() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f() {}\n\n/* a\r\n */\nfunc g() {}\n",
+      "package p\n\nimport (\n\t\"os\"\n)\n\nfunc f() {}\n\n// a\f\nfunc g() {}\n",
   };
   for (const char* src : kCases) {
     std::string full, shortcut, error;
