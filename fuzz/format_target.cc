@@ -211,7 +211,7 @@ std::string Check(std::string_view src) {
   const std::vector<std::string> before = Shape(file);
   const std::vector<std::string> after = Shape(file2);
   const auto [b, a] = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
-  if ((b != before.end() || a != after.end()) && !MovesBuildLine(file)) {
+  if ((b != before.end() || a != after.end()) && !MovesBuildLine(file) && !HasExprTypeParam(file)) {
     return "the tree changed: node " + (b != before.end() ? *b : std::string("end")) + " became " +
            (a != after.end() ? *a : std::string("end")) + "\n" + out;
   }

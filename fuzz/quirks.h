@@ -20,11 +20,13 @@ inline bool IsBuildLine(std::string_view text) {
   return text.starts_with("+build");
 }
 
-// HasProductTypeParam tells whether a type parameter's constraint is a
-// binary expression other than a union, as P (o*i) parses: gofmt drops the
-// parentheses and the comma even where the list then reads as an array
-// length (type _[P(o*i),]t gives type _[P o * i] t).
-inline bool HasProductTypeParam(const gofront::ast::File* file) {
+// HasExprTypeParam tells whether a type parameter's constraint is a
+// binary expression other than a union, as P (o*i) parses, or a unary one
+// other than ~, as P (+i) parses: gofmt drops the parentheses and the comma
+// even where the list then reads as an array length. type _[P(o*i),]t
+// gives type _[P o * i] t, which does not parse, and type _[i(+i),]i gives
+// type _[i +i] i, an array type.
+inline bool HasExprTypeParam(const gofront::ast::File* file) {
   bool found = false;
   auto visit = [&](gofront::ast::Node* n) {
     if (!n || found) return !found;
@@ -35,6 +37,8 @@ inline bool HasProductTypeParam(const gofront::ast::File* file) {
       for (const gofront::ast::Field* f : params->list) {
         auto* b = gofront::ast::As<gofront::ast::BinaryExpr>(f->type);
         if (b && b->op != gofront::token::Tok::OR) found = true;
+        auto* u = gofront::ast::As<gofront::ast::UnaryExpr>(f->type);
+        if (u && u->op != gofront::token::Tok::TILDE) found = true;
       }
     }
     return !found;
@@ -50,7 +54,7 @@ inline bool HasProductTypeParam(const gofront::ast::File* file) {
 // form feed in a comment for a line end.
 inline bool MayBreak(std::string_view src, const gofront::ast::File* file) {
   if (src.find('\f') != std::string_view::npos) return true;
-  if (HasProductTypeParam(file)) return true;
+  if (HasExprTypeParam(file)) return true;
   for (const gofront::ast::CommentGroup* g : file->comments) {
     for (const gofront::ast::Comment* c : g->list) {
       if (IsBuildLine(c->text)) return true;
