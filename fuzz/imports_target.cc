@@ -144,7 +144,12 @@ std::string Edit(std::string_view src, std::string* out) {
   ast::Arena arena2;
   gofront::scanner::ErrorList errors2;
   ast::File* file2 = parser::ParseFile(fset2, "services/user.go", formatted, arena2, parser::kParseComments, &errors2);
-  if (!errors2.empty()) return "the formatted file does not parse: " + errors2.String() + "\n" + formatted;
+  if (!errors2.empty()) {
+    // As gofmt's own output for the first printing (form feeds in comments
+    // beside build lines end lines in the second printing).
+    if (MayBreak(src, file)) return {};
+    return "the formatted file does not parse: " + errors2.String() + "\n" + formatted;
+  }
   i = 0;
   for (std::string_view path : templates::ServiceImports) {
     const Imports was = before[i++];
