@@ -20,12 +20,22 @@ inline bool IsBuildLine(std::string_view text) {
   return text.starts_with("+build");
 }
 
-// HasExprTypeParam tells whether a type parameter's constraint is a
-// binary expression other than a union, as P (o*i) parses, or a unary one
-// other than ~, as P (+i) parses: gofmt drops the parentheses and the comma
-// even where the list then reads as an array length. type _[P(o*i),]t
-// gives type _[P o * i] t, which does not parse, and type _[i(+i),]i gives
-// type _[i +i] i, an array type.
+// IsExprConstraint tells whether a constraint is, or has among the terms
+// of its union, a binary expression other than a union or a unary one other
+// than ~.
+inline bool IsExprConstraint(const gofront::ast::Expr* e) {
+  if (auto* b = gofront::ast::As<gofront::ast::BinaryExpr>(e)) {
+    return b->op != gofront::token::Tok::OR || IsExprConstraint(b->x) || IsExprConstraint(b->y);
+  }
+  auto* u = gofront::ast::As<gofront::ast::UnaryExpr>(e);
+  return u && u->op != gofront::token::Tok::TILDE;
+}
+
+// HasExprTypeParam tells whether a type parameter's constraint is such an
+// expression, as P (o*i), P (+i) and P (&i|t) parse: gofmt drops the
+// parentheses and the comma even where the list then reads as an array
+// length. type _[P(o*i),]t gives type _[P o * i] t, which does not parse,
+// and type _[i(+i),]i gives type _[i +i] i, an array type.
 inline bool HasExprTypeParam(const gofront::ast::File* file) {
   bool found = false;
   auto visit = [&](gofront::ast::Node* n) {
@@ -34,12 +44,7 @@ inline bool HasExprTypeParam(const gofront::ast::File* file) {
     if (auto* t = gofront::ast::As<gofront::ast::TypeSpec>(n)) params = t->type_params;
     if (auto* f = gofront::ast::As<gofront::ast::FuncType>(n)) params = f->type_params;
     if (params) {
-      for (const gofront::ast::Field* f : params->list) {
-        auto* b = gofront::ast::As<gofront::ast::BinaryExpr>(f->type);
-        if (b && b->op != gofront::token::Tok::OR) found = true;
-        auto* u = gofront::ast::As<gofront::ast::UnaryExpr>(f->type);
-        if (u && u->op != gofront::token::Tok::TILDE) found = true;
-      }
+      for (const gofront::ast::Field* f : params->list) found = found || IsExprConstraint(f->type);
     }
     return !found;
   };
@@ -77,6 +82,17 @@ inline bool MovesBuildLine(const gofront::ast::File* file) {
   return false;
 }
 
+// StartsIndented tells whether only blanks, at least one, stand before pos
+// on its line. pos is a position in the first file of its FileSet, which
+// starts at base 1.
+inline bool StartsIndented(std::string_view src, gofront::ast::Pos pos) {
+  if (pos < 2 || static_cast<size_t>(pos - 1) > src.size()) return false;
+  size_t i = static_cast<size_t>(pos - 1);
+  size_t blanks = 0;
+  while (i > 0 && (src[i - 1] == ' ' || src[i - 1] == '\t')) --i, ++blanks;
+  return blanks > 0 && (i == 0 || src[i - 1] == '\n');
+}
+
 // MaySettleLate tells whether formatting gofmt's output again may change it
 // more than once, as gofmt's own output does when:
 //   - a doc comment holds `` or '', which become curly quotes a pair per pass;
@@ -88,7 +104,11 @@ inline bool MovesBuildLine(const gofront::ast::File* file) {
 //   - an empty // comment goes only in the second pass, which lets the
 //     third join the lines around it (package\n//\n\tc);
 //   - a form feed in a comment moves what follows it once more in each pass
-//     (package/*\f*/\n\nf).
+//     (package/*\f*/\n\nf);
+//   - a /*-comment of several lines stands indented at the start of its
+//     line: the first pass takes it to column 1, the second takes it for a
+//     doc comment and indents its lines anew, and the third once more
+//     (\t/*\te\n{\n\ti*/ above a package clause).
 // Other second-pass changes, such as a block comment indented anew or a
 // one-line block broken once the lines around it have moved, settle in the
 // second pass.
@@ -98,7 +118,8 @@ inline bool MaySettleLate(const gofront::ast::File* file, std::string_view src) 
   for (const gofront::ast::CommentGroup* g : file->comments) {
     for (const gofront::ast::Comment* c : g->list) {
       if (c->text.find("``") != std::string_view::npos || c->text.find("''") != std::string_view::npos) return true;
-      if (has_cr && c->text.starts_with("/*") && c->text.find('\n') != std::string_view::npos) return true;
+      const bool several_lines = c->text.starts_with("/*") && c->text.find('\n') != std::string_view::npos;
+      if (several_lines && (has_cr || StartsIndented(src, c->slash))) return true;
       if (IsBuildLine(c->text)) return true;
       if (c->text == "//") return true;
     }
