@@ -82,15 +82,8 @@ inline bool MovesBuildLine(const gofront::ast::File* file) {
   return false;
 }
 
-// StartsIndented tells whether only blanks, at least one, stand before pos
-// on its line. pos is a position in the first file of its FileSet, which
-// starts at base 1.
-inline bool StartsIndented(std::string_view src, gofront::ast::Pos pos) {
-  if (pos < 2 || static_cast<size_t>(pos - 1) > src.size()) return false;
-  size_t i = static_cast<size_t>(pos - 1);
-  size_t blanks = 0;
-  while (i > 0 && (src[i - 1] == ' ' || src[i - 1] == '\t')) --i, ++blanks;
-  return blanks > 0 && (i == 0 || src[i - 1] == '\n');
+inline bool IsBlockOfSeveralLines(const gofront::ast::Comment* c) {
+  return c->text.starts_with("/*") && c->text.find('\n') != std::string_view::npos;
 }
 
 // MaySettleLate tells whether formatting gofmt's output again may change it
@@ -105,10 +98,11 @@ inline bool StartsIndented(std::string_view src, gofront::ast::Pos pos) {
 //     third join the lines around it (package\n//\n\tc);
 //   - a form feed in a comment moves what follows it once more in each pass
 //     (package/*\f*/\n\nf);
-//   - a /*-comment of several lines stands indented at the start of its
-//     line: the first pass takes it to column 1, the second takes it for a
-//     doc comment and indents its lines anew, and the third once more
-//     (\t/*\te\n{\n\ti*/ above a package clause).
+//   - a /*-comment of several lines is in the doc comment of the package
+//     clause or of a top-level declaration: gofmt rewrites its text as doc
+//     text, and the result may be rewritten once more in each of the next
+//     two passes (\t/*\te\n{\n\ti*/ or /* * N\n{\n\tc*/ above a package
+//     clause).
 // Other second-pass changes, such as a block comment indented anew or a
 // one-line block broken once the lines around it have moved, settle in the
 // second pass.
@@ -118,11 +112,22 @@ inline bool MaySettleLate(const gofront::ast::File* file, std::string_view src) 
   for (const gofront::ast::CommentGroup* g : file->comments) {
     for (const gofront::ast::Comment* c : g->list) {
       if (c->text.find("``") != std::string_view::npos || c->text.find("''") != std::string_view::npos) return true;
-      const bool several_lines = c->text.starts_with("/*") && c->text.find('\n') != std::string_view::npos;
-      if (several_lines && (has_cr || StartsIndented(src, c->slash))) return true;
+      if (has_cr && IsBlockOfSeveralLines(c)) return true;
       if (IsBuildLine(c->text)) return true;
       if (c->text == "//") return true;
     }
+  }
+  auto block_doc = [](const gofront::ast::CommentGroup* g) {
+    if (!g) return false;
+    for (const gofront::ast::Comment* c : g->list) {
+      if (IsBlockOfSeveralLines(c)) return true;
+    }
+    return false;
+  };
+  if (block_doc(file->doc)) return true;
+  for (const gofront::ast::Decl* d : file->decls) {
+    if (auto* g = gofront::ast::As<gofront::ast::GenDecl>(d); g && block_doc(g->doc)) return true;
+    if (auto* f = gofront::ast::As<gofront::ast::FuncDecl>(d); f && block_doc(f->doc)) return true;
   }
   return false;
 }
