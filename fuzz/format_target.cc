@@ -136,9 +136,17 @@ bool RewrittenAsDoc(std::string_view src, int base, const ast::CommentGroup* g) 
   if (start > 0 && src[start - 1] != '\n') return false;
   const ast::Comment* last = g->list[g->list.size() - 1];
   // gofmt measures the end by the text, carriage returns removed; then one
-  // byte (the newline, or a blank after "*/"), then the token.
-  const size_t end = static_cast<size_t>(last->slash - base) + last->text.size();
-  if (end + 1 >= src.size() || (src[end] != '\n' && src[end] != ' ' && src[end] != '\t')) return false;
+  // byte (the newline, a blank after "*/", or the comment's own last byte
+  // when one carriage return was removed), then the token.
+  const size_t last_start = static_cast<size_t>(last->slash - base);
+  const size_t end = last_start + last->text.size();
+  size_t real_end = end;
+  if (last->text.starts_with("/*")) {
+    const size_t close = src.find("*/", last_start + 2);
+    if (close != std::string_view::npos) real_end = close + 2;
+  }
+  if (end + 1 >= src.size() || end + 1 < real_end) return false;
+  if (end == real_end && src[end] != '\n' && src[end] != ' ' && src[end] != '\t') return false;
   const char next = src[end + 1];
   return next != ' ' && next != '\t' && next != '\n' && next != '\r';
 }
