@@ -11,12 +11,14 @@ namespace quorlet::fuzz {
 
 // IsBuildLine tells whether gofmt may take a comment for a build
 // constraint line, which it rewrites or moves: //go:build, or //+build with
-// or without blanks before the plus.
+// or without white space before the plus (a vertical tab counts:
+// //\v+build becomes //go:build ignore).
 inline bool IsBuildLine(std::string_view text) {
   if (text.starts_with("//go:build")) return true;
   if (!text.starts_with("//")) return false;
   text.remove_prefix(2);
-  while (!text.empty() && (text[0] == ' ' || text[0] == '\t')) text.remove_prefix(1);
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; };
+  while (!text.empty() && space(text[0])) text.remove_prefix(1);
   return text.starts_with("+build");
 }
 
