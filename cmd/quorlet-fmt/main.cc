@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "gofront/format/format.h"
 #include "platform/flag/flag.h"
 #include "platform/fs/fs.h"
+#include "platform/memory/memory.h"
 #include "platform/stack/stack.h"
 
 namespace {
@@ -93,6 +95,17 @@ void Process(const Settings& s, Task* t, const std::string* stdin_src) {
   if (!s.list && !s.write && !s.diff) t->out += res;
 }
 
+// The cores this process may run on, as Go counts them for GOMAXPROCS: a
+// process pinned to some cores makes no more workers than it has cores.
+unsigned UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 bool IsGoFile(const std::string& name, bool is_dir) {
   return !is_dir && !name.empty() && name[0] != '.' && name.size() >= 3 &&
          name.compare(name.size() - 3, 3, ".go") == 0;
@@ -127,6 +140,7 @@ bool Walk(const std::string& dir, std::vector<Task>* tasks, std::string* error) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::memory::KeepFreedMemory();
   Settings s;
   platform::flag::FlagSet flags(argv[0]);
   flags.Bool(&s.diff, "d", false, "display diffs instead of rewriting files");
@@ -202,7 +216,7 @@ int main(int argc, char** argv) {
   std::mutex mu;
   std::condition_variable cv;
   std::vector<char> done(tasks.size(), 0);
-  unsigned nthreads = std::max(1u, std::thread::hardware_concurrency());
+  unsigned nthreads = UsableCores();
   nthreads = std::min<unsigned>(nthreads, static_cast<unsigned>(tasks.size()));
   std::vector<std::thread> pool;
   for (unsigned i = 0; i < nthreads; ++i) {

@@ -11,6 +11,7 @@
 #include "platform/flag/flag.h"
 #include "platform/fs/fs.h"
 #include "platform/log/log.h"
+#include "platform/memory/memory.h"
 #include "platform/stack/stack.h"
 #include "platform/text/text.h"
 
@@ -51,6 +52,7 @@ bool ImplementServices(const std::string& mainPkgDir, bool reimplement) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::memory::KeepFreedMemory();
   std::string projectPath;
   bool reimplement = false;
   platform::flag::FlagSet flags(argc > 0 ? argv[0] : "quorlet");
