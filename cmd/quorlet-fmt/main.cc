@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -212,38 +213,50 @@ int main(int argc, char** argv) {
   }
 
   // Files are formatted on all cores; results are written in walk order.
+  // The thread that writes them formats files too while the next result is
+  // not ready, so a single core runs everything on one thread, without a
+  // hand-off per file. All threads run on large stacks of their own, which
+  // deep trees need, rather than making a thread per file.
   std::atomic<size_t> next{0};
   std::mutex mu;
   std::condition_variable cv;
-  std::vector<char> done(tasks.size(), 0);
-  unsigned nthreads = UsableCores();
-  nthreads = std::min<unsigned>(nthreads, static_cast<unsigned>(tasks.size()));
+  std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[tasks.size()]);
+  for (size_t k = 0; k < tasks.size(); ++k) done[k].store(false, std::memory_order_relaxed);
+  auto take_one = [&]() -> bool {
+    size_t k = next.fetch_add(1);
+    if (k >= tasks.size()) return false;
+    if (tasks[k].error.empty()) Process(s, &tasks[k], nullptr);
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      done[k].store(true, std::memory_order_release);
+    }
+    cv.notify_all();
+    return true;
+  };
+  size_t helpers = std::min<size_t>(UsableCores() - 1, tasks.empty() ? 0 : tasks.size() - 1);
   std::vector<std::thread> pool;
-  for (unsigned i = 0; i < nthreads; ++i) {
-    // Each worker runs on a large stack of its own, which deep trees need,
-    // rather than making a thread per file.
+  for (size_t i = 0; i < helpers; ++i) {
     pool.emplace_back([&] {
       platform::stack::RunWithLargeStack([&] {
-        for (size_t k; (k = next.fetch_add(1)) < tasks.size();) {
-          if (tasks[k].error.empty()) Process(s, &tasks[k], nullptr);
-          std::lock_guard<std::mutex> lock(mu);
-          done[k] = 1;
-          cv.notify_all();
+        while (take_one()) {
         }
       });
     });
   }
   int status = 0;
-  for (size_t k = 0; k < tasks.size(); ++k) {
-    {
-      std::unique_lock<std::mutex> lock(mu);
-      cv.wait(lock, [&] { return done[k] != 0; });
+  platform::stack::RunWithLargeStack([&] {
+    for (size_t k = 0; k < tasks.size(); ++k) {
+      while (!done[k].load(std::memory_order_acquire)) {
+        if (take_one()) continue;
+        std::unique_lock<std::mutex> lock(mu);
+        cv.wait(lock, [&] { return done[k].load(std::memory_order_acquire); });
+      }
+      WriteAll(1, tasks[k].out);
+      WriteAll(2, tasks[k].err);
+      if (tasks[k].failed) status = 2;
+      std::string().swap(tasks[k].out);
     }
-    WriteAll(1, tasks[k].out);
-    WriteAll(2, tasks[k].err);
-    if (tasks[k].failed) status = 2;
-    std::string().swap(tasks[k].out);
-  }
+  });
   for (std::thread& t : pool) t.join();
   return status;
 }
