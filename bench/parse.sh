@@ -12,6 +12,8 @@ echo "quorlet parser (one thread, comments kept):"
 "$build/parse_bench" -comments < "$list"
 echo "quorlet scanner alone (one thread, comments returned):"
 "$build/parse_bench" -scan < "$list"
+echo "quorlet formatter (one thread, in memory: parse, sort imports, print):"
+"$build/parse_bench" -format -rounds 3 < "$list"
 echo "gofmt -l (GOMAXPROCS=1), CPU time:"
 ( export GOMAXPROCS=1; TIMEFORMAT='user %U s, sys %S s, real %R s'; time (xargs -a "$list" -n 500 gofmt -l > /dev/null 2>&1 || true) )
 rm -f "$list"
