@@ -2,6 +2,7 @@
 // the formatter for edited trees.
 #include "gofront/format/format.h"
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 

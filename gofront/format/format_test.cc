@@ -3,7 +3,9 @@
 // including nodes without positions.
 #include "gofront/format/format.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -616,32 +618,39 @@ TEST(FormatFileTest, UneditedTreeGivesTheSameTextCheaper) {
   }
 }
 
-TEST(FormatFileTest, UneditedTreeShortcutOverTheGoTree) {
+// Runs check on every file of GOROOT/src that formats, once as it is and
+// once as the formatter leaves it, so that shortcuts for canonical text
+// are taken wherever the tree's own formatting is canonical. check returns
+// false where the two ways of formatting differ.
+void CheckOverTheGoTree(const std::function<bool(const std::string& name, const std::string& text)>& check) {
   const std::string& root = testsupport::GoRoot();
   if (root.empty()) GTEST_SKIP() << "no Go toolchain";
   std::vector<std::string> files = testsupport::GoFiles(root + "/src");
   std::vector<std::string> failures(files.size());
   testsupport::ParallelFor(files.size(), [&](size_t i) {
-    // The files of the tree as the formatter leaves them, so that the
-    // shortcut is taken wherever the tree's own formatting is canonical.
     std::string src = testsupport::ReadFile(files[i]);
     std::string once, error;
     if (!Source(files[i], src, {}, &once, &error)) return;
     for (const std::string* text : {&src, &once}) {
-      token::FileSet fset[2];
-      ast::Arena arena[2];
-      scanner::ErrorList errors;
-      std::string out[2];
-      for (int k = 0; k < 2; ++k) {
-        ast::File* f = parser::ParseFile(fset[k], files[i], *text, arena[k], parser::kParseComments, &errors);
-        if (!errors.empty() || !FormatFile(fset[k], f, &out[k], &error, k == 1 ? *text : std::string_view())) return;
-      }
-      if (out[0] != out[1]) failures[i] = files[i];
+      if (!check(files[i], *text)) failures[i] = files[i];
     }
   });
   for (const std::string& f : failures) EXPECT_TRUE(f.empty()) << f;
 }
 
+TEST(FormatFileTest, UneditedTreeShortcutOverTheGoTree) {
+  CheckOverTheGoTree([](const std::string& name, const std::string& text) {
+    token::FileSet fset[2];
+    ast::Arena arena[2];
+    scanner::ErrorList errors;
+    std::string out[2], error;
+    for (int k = 0; k < 2; ++k) {
+      ast::File* f = parser::ParseFile(fset[k], name, text, arena[k], parser::kParseComments, &errors);
+      if (!errors.empty() || !FormatFile(fset[k], f, &out[k], &error, k == 1 ? text : std::string_view())) return true;
+    }
+    return out[0] == out[1];
+  });
+}
 
 // What the service editor does to a file: one more import in the last
 // import declaration, at the position of the spec it follows, and a struct
@@ -723,20 +732,10 @@ TEST(FormatFileTest, EditedHeadGivesTheSameTextCheaper) {
 }
 
 TEST(FormatFileTest, EditedHeadShortcutOverTheGoTree) {
-  const std::string& root = testsupport::GoRoot();
-  if (root.empty()) GTEST_SKIP() << "no Go toolchain";
-  std::vector<std::string> files = testsupport::GoFiles(root + "/src");
-  std::vector<std::string> failures(files.size());
-  testsupport::ParallelFor(files.size(), [&](size_t i) {
-    std::string src = testsupport::ReadFile(files[i]);
-    std::string once, error;
-    if (!Source(files[i], src, {}, &once, &error)) return;
-    for (const std::string* text : {&src, &once}) {
-      std::string full, shortcut;
-      if (FormatEditedBothWays(files[i], *text, &full, &shortcut, &error) && full != shortcut) failures[i] = files[i];
-    }
+  CheckOverTheGoTree([](const std::string& name, const std::string& text) {
+    std::string full, shortcut, error;
+    return !FormatEditedBothWays(name, text, &full, &shortcut, &error) || full == shortcut;
   });
-  for (const std::string& f : failures) EXPECT_TRUE(f.empty()) << f;
 }
 
 }  // namespace
