@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,9 @@ bool Walk(const std::string& dir, std::vector<Task>* tasks, std::string* error) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write beyond the file-size limit fails with "file too large", as in
+  // gofmt, rather than killing the process in the middle of a file.
+  signal(SIGXFSZ, SIG_IGN);
   platform::memory::KeepFreedMemory();
   Settings s;
   platform::flag::FlagSet flags(argv[0]);

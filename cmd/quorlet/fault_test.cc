@@ -98,11 +98,17 @@ TEST_F(FaultTest, NewFileBeyondFileSizeLimitIsNotLeftBehind) {
   EXPECT_TRUE(Entries(root_ + "/services").empty()) << "no empty or cut-short file is left";
 }
 
-TEST_F(FaultTest, KilledMidWriteByFileSizeLimit) {
+TEST_F(FaultTest, FileSizeLimitWithSignalAtItsDefault) {
+  // The tool does not die of SIGXFSZ part-way through a file: the write
+  // fails, as in a Go program, and the run reports it.
   testsupport::WriteFile(root_ + "/services/user.go", BigService());
-  auto r = Run({"bash", "-c", "ulimit -f 2; exec \"$0\""});
-  EXPECT_EQ(r.status, 128 + SIGXFSZ);
-  EXPECT_EQ(Service(), BigService()) << "the old content survives the dying process";
+  auto r = Run({"bash", "-c", "trap - XFSZ; ulimit -f 2; exec \"$0\""});
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> want = {
+      "User", "Error occurred to writing formatted code in `User` service file: write services/user.go: file too large"};
+  EXPECT_EQ(Messages(r.err), want);
+  EXPECT_EQ(Service(), BigService());
+  EXPECT_EQ(Entries(root_ + "/services"), std::vector<std::string>{"user.go"}) << "no temporary file is left";
 }
 
 TEST_F(FaultTest, ReadOnlyServiceFileIsNotReplaced) {

@@ -1,5 +1,6 @@
 // quorlet: makes sure that every struct type of a Go project's models
 // directory has a service file in its services directory.
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -52,6 +53,9 @@ bool ImplementServices(const std::string& mainPkgDir, bool reimplement) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write beyond the file-size limit fails with "file too large", as in
+  // a Go program, rather than killing the process in the middle of a file.
+  signal(SIGXFSZ, SIG_IGN);
   platform::memory::KeepFreedMemory();
   std::string projectPath;
   bool reimplement = false;
