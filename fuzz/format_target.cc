@@ -136,8 +136,9 @@ bool RewrittenAsDoc(std::string_view src, int base, const ast::CommentGroup* g) 
   if (start > 0 && src[start - 1] != '\n') return false;
   const ast::Comment* last = g->list[g->list.size() - 1];
   // gofmt measures the end by the text, carriage returns removed; then one
-  // byte (the newline, a blank after "*/", or the comment's own last byte
-  // when one carriage return was removed), then the token.
+  // byte (white space after "*/", a carriage return among it, or the
+  // comment's own last byte when one carriage return was removed), then
+  // the token.
   const size_t last_start = static_cast<size_t>(last->slash - base);
   const size_t end = last_start + last->text.size();
   size_t real_end = end;
@@ -146,7 +147,7 @@ bool RewrittenAsDoc(std::string_view src, int base, const ast::CommentGroup* g) 
     if (close != std::string_view::npos) real_end = close + 2;
   }
   if (end + 1 >= src.size() || end + 1 < real_end) return false;
-  if (end == real_end && src[end] != '\n' && src[end] != ' ' && src[end] != '\t') return false;
+  if (end == real_end && src[end] != '\n' && src[end] != ' ' && src[end] != '\t' && src[end] != '\r') return false;
   const char next = src[end + 1];
   return next != ' ' && next != '\t' && next != '\n' && next != '\r';
 }
