@@ -80,15 +80,21 @@ class FaultTest : public testing::Test {
   std::string root_;
 };
 
-TEST_F(FaultTest, WriteBeyondFileSizeLimitWithSignalIgnored) {
-  testsupport::WriteFile(root_ + "/services/user.go", BigService());
-  auto r = Run({"bash", "-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\""});
-  EXPECT_EQ(r.status, 1);
-  std::vector<std::string> want = {
-      "User", "Error occurred to writing formatted code in `User` service file: write services/user.go: file too large"};
-  EXPECT_EQ(Messages(r.err), want);
-  EXPECT_EQ(Service(), BigService());
-  EXPECT_EQ(Entries(root_ + "/services"), std::vector<std::string>{"user.go"}) << "no temporary file is left";
+TEST_F(FaultTest, WriteBeyondFileSizeLimit) {
+  // Whether SIGXFSZ comes in ignored or at its default, the tool does not
+  // die of it part-way through a file: the write fails, as in a Go
+  // program, and the run reports it.
+  for (const char* trap : {"trap '' XFSZ", "trap - XFSZ"}) {
+    SCOPED_TRACE(trap);
+    testsupport::WriteFile(root_ + "/services/user.go", BigService());
+    auto r = Run({"bash", "-c", std::string(trap) + "; ulimit -f 2; exec \"$0\""});
+    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> want = {
+        "User", "Error occurred to writing formatted code in `User` service file: write services/user.go: file too large"};
+    EXPECT_EQ(Messages(r.err), want);
+    EXPECT_EQ(Service(), BigService());
+    EXPECT_EQ(Entries(root_ + "/services"), std::vector<std::string>{"user.go"}) << "no temporary file is left";
+  }
 }
 
 TEST_F(FaultTest, NewFileBeyondFileSizeLimitIsNotLeftBehind) {
@@ -96,19 +102,6 @@ TEST_F(FaultTest, NewFileBeyondFileSizeLimitIsNotLeftBehind) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Messages(r.err), (std::vector<std::string>{"User", "Failed to write file: services/user.go"}));
   EXPECT_TRUE(Entries(root_ + "/services").empty()) << "no empty or cut-short file is left";
-}
-
-TEST_F(FaultTest, FileSizeLimitWithSignalAtItsDefault) {
-  // The tool does not die of SIGXFSZ part-way through a file: the write
-  // fails, as in a Go program, and the run reports it.
-  testsupport::WriteFile(root_ + "/services/user.go", BigService());
-  auto r = Run({"bash", "-c", "trap - XFSZ; ulimit -f 2; exec \"$0\""});
-  EXPECT_EQ(r.status, 1);
-  std::vector<std::string> want = {
-      "User", "Error occurred to writing formatted code in `User` service file: write services/user.go: file too large"};
-  EXPECT_EQ(Messages(r.err), want);
-  EXPECT_EQ(Service(), BigService());
-  EXPECT_EQ(Entries(root_ + "/services"), std::vector<std::string>{"user.go"}) << "no temporary file is left";
 }
 
 TEST_F(FaultTest, ReadOnlyServiceFileIsNotReplaced) {
