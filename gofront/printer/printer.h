@@ -31,6 +31,13 @@ class LineTable {
     if (rel < hint_len_) return hint_ + 1;
     return LineSlow(p);
   }
+  // The extent [*start, *end) of the line that holds p, which must lie in
+  // the file (the last line reaches one past the file's end).
+  void LineExtent(token::Pos p, token::Pos* start, token::Pos* end) const {
+    Line(p);
+    *start = base_ + hint_start_;
+    *end = *start + static_cast<int>(hint_len_);
+  }
   // Offset of p in the file; only meaningful when Contains(p).
   int Offset(token::Pos p) const { return p - base_; }
   int LineCount() const { return static_cast<int>(starts_.size()); }

@@ -3,6 +3,7 @@
 // the node printers built on it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -153,6 +154,15 @@ struct BinaryFacts {
 using BinaryCache = NodeMap<ast::BinaryExpr, BinaryFacts>;
 
 // Shared between a printer and the measuring printers it starts.
+// For tests: when on, every size that NodeSize works out without a
+// measuring printer is measured as well, and each disagreement counted.
+struct QuickSizeCheck {
+  std::atomic<bool> on{false};
+  std::atomic<long> quick{0};
+  std::atomic<long> mismatches{0};
+};
+extern QuickSizeCheck quick_size_check;
+
 struct Shared {
   const LineTable* lines = nullptr;
   SizeCache sizes;

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "gofront/parser/parser.h"
+#include "gofront/printer/printer_impl.h"
 #include "platform/stack/stack.h"
+#include "testsupport/testsupport.h"
 
 namespace gofront::printer {
 namespace {
@@ -883,6 +885,61 @@ TEST(PrinterTest, NodesWithoutPositions) {
   EXPECT_EQ(out,
             "package services\n\nimport \"fmt\"\n\ntype XService struct {\n}\n\n// F does it.\n"
             "func F() { fmt.Println() }\n");
+}
+
+// Sizes of list elements found without a measuring printer agree with
+// the measuring printer: on elements made to be awkward, and on every file
+// of the Go tree.
+class QuickSizeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    quick_size_check.quick = 0;
+    quick_size_check.mismatches = 0;
+    quick_size_check.on = true;
+  }
+  void TearDown() override { quick_size_check.on = false; }
+  static bool Print(const std::string& name, const std::string& src) {
+    token::FileSet fset;
+    ast::Arena arena;
+    scanner::ErrorList errors;
+    ast::File* f = parser::ParseFile(fset, name, src, arena, parser::kParseComments, &errors);
+    if (!errors.empty() || !f) return false;
+    PrintFile(fset, f);
+    return true;
+  }
+};
+
+TEST_F(QuickSizeTest, AwkwardElements) {
+  const std::string src =
+      "package p\n\nvar _ = []any{\n"
+      "\tf(1 ...), f(a, b...), f(x...), f('a' ...),\n"
+      "\t- -x, -(-x), & ^x, & &x, !!b, <-c, <- <-c, ^-x, *p, **p, &T{},\n"
+      "\t((x)), (x), (*T)(p), (-x).m, (1).m, 1.5, 0X1P4, 0B1, 0o7, 07, 1E3i, 'a', \"s\", `raw`,\n"
+      "\t`two\nlines`, `tab\there`, \"esc\\ttab\",\n"
+      "\tm[k], m[k].f, a.b.c, p.f(x)[i], T[int]{}, G[int, string](x),\n"
+      "\t[]int{1, 2}, [...]int{}, [2]T{}, [N]T{a: 1}, map[string]int{\"a\": 1}, map[K][]V{},\n"
+      "\tT{a, b}, T{\n\t\ta}, T{a,\n\t\tb}, f(a,\n\t\tb), k: v, a.b: c.d,\n"
+      "\tf(a + b), T{a * b}, T{x: y + z}, func() {}, struct{}{}, chan int(nil), x.(T),\n"
+      "\tx[1:2], f(func() int { return 1 }()), (func())(f), interface{}(nil),\n"
+      "\tveryLongName0123456789.veryLongName0123456789(veryLongName0123456789, veryLongName0123456789),\n"
+      "}\n";
+  ASSERT_TRUE(Print("x.go", src));
+  EXPECT_GT(quick_size_check.quick.load(), 20);
+  EXPECT_EQ(quick_size_check.mismatches.load(), 0);
+}
+
+TEST_F(QuickSizeTest, OverTheGoTree) {
+  const std::string& root = testsupport::GoRoot();
+  if (root.empty()) GTEST_SKIP() << "no Go toolchain";
+  for (const char* dir : {"/src", "/test"}) {
+    std::vector<std::string> files = testsupport::GoFiles(root + dir);
+    testsupport::ParallelFor(files.size(), [&](size_t i) {
+      std::string src = testsupport::ReadFile(files[i]);
+      platform::stack::RunWithLargeStack([&] { Print(files[i], src); });
+    });
+  }
+  EXPECT_GT(quick_size_check.quick.load(), 100000);
+  EXPECT_EQ(quick_size_check.mismatches.load(), 0);
 }
 
 }  // namespace
