@@ -285,6 +285,7 @@ LineTable::LineTable(const token::File* file) {
   if (!file) return;
   base_ = file->Base();
   size_ = file->Size();
+  span_ = base_ > 0 ? static_cast<unsigned>(size_) + 1 : 0;
   int n = file->LineCount();
   starts_.resize(n > 0 ? n : 1, 0);
   for (int i = 1; i <= n; ++i) starts_[i - 1] = file->LineStart(i) - base_;

@@ -20,16 +20,26 @@ class LineTable {
   LineTable() = default;
   explicit LineTable(const token::File* file);
 
-  bool Contains(token::Pos p) const { return p >= base_ && p <= base_ + size_ && base_ > 0; }
+  bool Contains(token::Pos p) const { return static_cast<unsigned>(p - base_) < span_; }
   // Line of p (from 1), ignoring line directives; 0 for a position that
   // lies outside the file.
   int Line(token::Pos p) const {
-    if (!Contains(p)) return 0;
     // Positions come mostly in order: try the line found last, whose
-    // extent is kept so that the test is a single compare.
+    // extent is kept so that the test is a single compare (the hint lies
+    // in the file, so a hit also means that p does).
     unsigned rel = static_cast<unsigned>(p - base_ - hint_start_);
     if (rel < hint_len_) return hint_ + 1;
+    if (!Contains(p)) return 0;
     return LineSlow(p);
+  }
+  // Line and column (from 1) of p, or false for a position outside the
+  // file.
+  bool LineColumn(token::Pos p, int* line, int* column) const {
+    int l = Line(p);
+    if (l == 0) return false;
+    *line = l;
+    *column = p - base_ - hint_start_ + 1;  // Line leaves p's line as the hint
+    return true;
   }
   // The extent [*start, *end) of the line that holds p, which must lie in
   // the file (the last line reaches one past the file's end).
@@ -59,6 +69,7 @@ class LineTable {
   }
   int base_ = 0;
   int size_ = -1;
+  unsigned span_ = 0;  // size_ + 1 for a file, 0 for none
   std::vector<int> starts_;  // offsets of line starts, starts_[0] == 0
   mutable int hint_ = 0;     // index of the line found last
   mutable int hint_start_ = 0;     // its start offset

@@ -276,9 +276,9 @@ class Printer {
   // ---- positions ------------------------------------------------------
   SrcPos PosFor(Pos p) const {
     const LineTable* lt = shared_->lines;
-    if (!lt->Contains(p)) return SrcPos{};
-    int line = lt->Line(p);
-    return SrcPos{lt->Offset(p), line, p - lt->LineStart(line) + 1, 1};
+    int line, column;
+    if (!lt->LineColumn(p, &line, &column)) return SrcPos{};
+    return SrcPos{lt->Offset(p), line, column, 1};
   }
   int LineFor(Pos p) {
     if (p != cached_pos_) {
