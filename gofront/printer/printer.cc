@@ -585,21 +585,32 @@ inline void Printer::EndItem(const SrcPos& next, std::string_view data, bool is_
   if (!frozen_) after_frozen_ = false;
 }
 
+void Printer::SlowItem(std::string_view data, bool is_lit, bool implied_semi) { Item(data, is_lit, implied_semi); }
+
 void Printer::Token(Tok t) {
   UpdatePrevOpen();
   const Spelling& sp = kSpellings.of[static_cast<int>(t)];
-  if (MayCombine(last_tok_, sp.text[0])) {
+  const bool combine = MayCombine(last_tok_, sp.text[0]);
+  last_tok_ = t;
+  if (QuickReady(sp.text.size()) && QuickBlank()) {
+    QuickWrite(sp.text, combine || nws_ == 1, sp.implies_semi);
+    return;
+  }
+  if (combine) {
     nws_ = 1;
     wsbuf_[0] = kBlank;
   }
-  last_tok_ = t;
-  Item(sp.text, false, sp.implies_semi);
+  SlowItem(sp.text, false, sp.implies_semi);
 }
 
 void Printer::Ident(const ast::Ident* id) {
   UpdatePrevOpen();
   last_tok_ = Tok::IDENT;
-  Item(id->name, false, true);
+  if (QuickReady(id->name.size()) && QuickBlank()) {
+    QuickWrite(id->name, nws_ == 1, true);
+    return;
+  }
+  SlowItem(id->name, false, true);
 }
 
 void Printer::Lit(Tok kind, std::string_view value) {

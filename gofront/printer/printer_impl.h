@@ -266,6 +266,35 @@ class Printer {
   }
   void Token(Tok t);
   void Ident(const ast::Ident* id);
+  // The common case of a token or name of n bytes: a normal printer,
+  // mid-line at a source position, no comment due, no line to record and
+  // room for a blank and the text. The pending whitespace must also be
+  // none or a blank (QuickBlank).
+  bool QuickReady(size_t n) const {
+    return out_ && !frozen_ && !line_ptr_ && out_column_ != 1 && pos_line_ > 0 && comment_offset_ >= pos_offset_ &&
+           cap_ - used_ > n;
+  }
+  bool QuickBlank() const { return nws_ == 0 || (nws_ == 1 && wsbuf_[0] == kBlank); }
+  // What Item does in that case: the blank (which does not move the source
+  // position) and the text.
+  void QuickWrite(std::string_view text, bool blank, bool implied_semi) {
+    char* d = out_->data() + used_;
+    *d = ' ';  // overwritten by the text when there is no blank
+    d += blank;
+    CopyBytes(d, text.data(), text.size());
+    int n = static_cast<int>(text.size());
+    used_ += static_cast<size_t>(n) + blank;
+    written_ += n + blank;
+    pos_offset_ += n;
+    pos_column_ += n;
+    out_column_ += n + blank;
+    nws_ = 0;
+    last_line_ = pos_line_;
+    last_has_file_ = pos_has_file_;
+    implied_semi_ = implied_semi;
+    after_frozen_ = false;
+  }
+  [[gnu::noinline]] void SlowItem(std::string_view data, bool is_lit, bool implied_semi);
   void Lit(Tok kind, std::string_view value);
   void Text(std::string_view s);  // error placeholders for bad trees
   [[gnu::always_inline]] void Item(std::string_view data, bool is_lit, bool implied_semi);
