@@ -64,16 +64,21 @@ bool SplitAfter(std::string_view line, std::string_view marker, std::string_view
 }
 
 bool SplitGoBuild(std::string_view line, std::string_view* expr) {
+  if (line.substr(0, 10) != "//go:build") return false;
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   if (line.find('\n') != std::string_view::npos) return false;
-  if (line.substr(0, 10) != "//go:build") return false;
   return SplitAfter(TrimSpace(line), "//go:build", expr);
 }
 
 bool SplitPlusBuild(std::string_view line, std::string_view* expr) {
+  if (line.substr(0, 2) != "//") return false;
+  // Most comments are text: after the blanks, anything ASCII but '+'
+  // rules them out without the scans below.
+  size_t i = 2;
+  while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) ++i;
+  if (i < line.size() && static_cast<unsigned char>(line[i]) < 0x80 && line[i] != '+') return false;
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   if (line.find('\n') != std::string_view::npos) return false;
-  if (line.substr(0, 2) != "//") return false;
   return SplitAfter(TrimSpace(line.substr(2)), "+build", expr);
 }
 
