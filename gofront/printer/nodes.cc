@@ -344,8 +344,9 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
     // Sizes only count where both ends of the list have positions (the
     // measurement itself changes nothing, so it is skipped otherwise).
     size = 0;
-    if (prev.IsValid() && next_valid && NodeSize(x, kInf) <= kInf) {
-      size = pair ? NodeSize(pair->key, kInf) : NodeSize(x, kInf);
+    if (prev.IsValid() && next_valid) {
+      int whole = NodeSize(x, kInf);
+      if (whole <= kInf) size = pair ? NodeSize(pair->key, kInf) : whole;
     }
 
     if (prev_size > 0 && size > 0) {

@@ -991,8 +991,9 @@ bool IsQuickSizeKind(Kind k) {
 }  // namespace
 
 int Printer::NodeSize(const ast::Node* n, int max_size) {
+  // Sizes found without a measuring printer are cheap and depend on the
+  // node alone, so they are not remembered; measured ones are.
   int size;
-  if (shared_->sizes.Find(n, &size)) return size;
   if (n->kind == ast::Kind::Ident || n->kind == ast::Kind::BasicLit) {
     // A lone name or literal is one token: its text is its size, unless
     // it would break the line. A measuring printer comes to the same.
@@ -1006,9 +1007,7 @@ int Printer::NodeSize(const ast::Node* n, int max_size) {
     bool fits = static_cast<int>(text.size()) <= max_size &&
                 std::none_of(text.begin(), text.end(),
                              [](char c) { return static_cast<unsigned char>(c) < ' '; });
-    size = fits ? static_cast<int>(text.size()) : max_size + 1;
-    shared_->sizes.Put(n, size);
-    return size;
+    return fits ? static_cast<int>(text.size()) : max_size + 1;
   }
   if (IsQuickSizeKind(n->kind)) {
     const LineTable& lt = *shared_->lines;
@@ -1025,11 +1024,11 @@ int Printer::NodeSize(const ast::Node* n, int max_size) {
           quick_size_check.quick.fetch_add(1, std::memory_order_relaxed);
           if (m.MeasuredSize() != size) quick_size_check.mismatches.fetch_add(1, std::memory_order_relaxed);
         }
-        shared_->sizes.Put(n, size);
         return size;
       }
     }
   }
+  if (shared_->sizes.Find(n, &size)) return size;
   size = max_size + 1;
   shared_->sizes.Put(n, size);
   Printer m(shared_, nullptr, 0, max_size);
