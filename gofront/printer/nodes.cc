@@ -335,7 +335,8 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
   for (size_t i = 0; i < n; ++i) {
     if (overflow_) return;
     const ast::Expr* x = list[i];
-    line = LineFor(ast::Start(x));
+    const Pos start = ast::Start(x);
+    line = LineFor(start);
 
     bool use_ff = true;
     int prev_size = size;
@@ -345,7 +346,7 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
     // measurement itself changes nothing, so it is skipped otherwise).
     size = 0;
     if (prev.IsValid() && next_valid) {
-      int whole = NodeSize(x, kInf);
+      int whole = NodeSize(x, kInf, start);
       if (whole <= kInf) size = pair ? NodeSize(pair->key, kInf) : whole;
     }
 
@@ -363,7 +364,7 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
 
     bool needs_linebreak = 0 < prev_line && prev_line < line;
     if (i > 0) {
-      if (!needs_linebreak) SetPos(ast::Start(x));
+      if (!needs_linebreak) SetPos(start);
       Token(Tok::COMMA);
       bool needs_blank = true;
       if (needs_linebreak) {
@@ -617,20 +618,23 @@ void Printer::FieldList(const ast::FieldList* fields, bool is_struct, bool incom
 
 BinaryFacts Printer::WalkBinary(const ast::BinaryExpr* e) {
   BinaryFacts f;
-  if (shared_->binary.Find(e, &f)) return f;
-  int prec = Prec(e->op);
+  const int prec = Prec(e->op);
+  // A lower-precedence operand gets parentheses: it counts as one. Only
+  // the facts of a node with operands to walk are worth remembering.
+  auto l = ast::As<ast::BinaryExpr>(e->x);
+  if (l && Prec(l->op) < prec) l = nullptr;
+  auto r = ast::As<ast::BinaryExpr>(e->y);
+  const bool walk = l || (r && Prec(r->op) > prec);
+  if (walk && shared_->binary.Find(e, &f)) return f;
   if (prec == 4) f.has4 = true;
   if (prec == 5) f.has5 = true;
-  if (auto l = ast::As<ast::BinaryExpr>(e->x)) {
-    // A lower-precedence operand gets parentheses: it counts as one.
-    if (Prec(l->op) >= prec) {
-      BinaryFacts g = WalkBinary(l);
-      f.has4 = f.has4 || g.has4;
-      f.has5 = f.has5 || g.has5;
-      if (f.max_problem < g.max_problem) f.max_problem = g.max_problem;
-    }
+  if (l) {
+    BinaryFacts g = WalkBinary(l);
+    f.has4 = f.has4 || g.has4;
+    f.has5 = f.has5 || g.has5;
+    if (f.max_problem < g.max_problem) f.max_problem = g.max_problem;
   }
-  if (auto r = ast::As<ast::BinaryExpr>(e->y)) {
+  if (r) {
     if (Prec(r->op) > prec) {
       BinaryFacts g = WalkBinary(r);
       f.has4 = f.has4 || g.has4;
@@ -648,7 +652,7 @@ BinaryFacts Printer::WalkBinary(const ast::BinaryExpr* e) {
       if (f.max_problem < 4) f.max_problem = 4;
     }
   }
-  shared_->binary.Put(e, f);
+  if (walk) shared_->binary.Put(e, f);
   return f;
 }
 

@@ -990,7 +990,7 @@ bool IsQuickSizeKind(Kind k) {
 }
 }  // namespace
 
-int Printer::NodeSize(const ast::Node* n, int max_size) {
+int Printer::NodeSize(const ast::Node* n, int max_size, Pos start) {
   // Sizes found without a measuring printer are cheap and depend on the
   // node alone, so they are not remembered; measured ones are.
   int size;
@@ -1011,7 +1011,7 @@ int Printer::NodeSize(const ast::Node* n, int max_size) {
   }
   if (IsQuickSizeKind(n->kind)) {
     const LineTable& lt = *shared_->lines;
-    Pos start = ast::Start(n);
+    if (start == 0) start = ast::Start(n);
     if (lt.Contains(start)) {
       Pos lo, hi;
       lt.LineExtent(start, &lo, &hi);

@@ -343,7 +343,8 @@ class Printer {
   void SetComment(const ast::CommentGroup* g);
 
   // ---- sizes ----------------------------------------------------------
-  int NodeSize(const ast::Node* n, int max_size);
+  // start, when not 0, is ast::Start(n), known to the caller.
+  int NodeSize(const ast::Node* n, int max_size, Pos start = 0);
   int BodySize(const ast::BlockStmt* b, int max_size);
   int DistanceFrom(Pos start, int start_col) const;
   bool IsOneLineFieldList(const ast::FieldList* fl);
