@@ -105,8 +105,6 @@ struct Block {
   bool BlankBefore() const { return force_blank_before || BlankBetween(); }
 };
 
-bool IsMarkerLine(std::string_view line) { return ParseMarker(TrimLeft(line)).ok; }
-
 // A span is a run of lines [begin, end) that makes one block.
 struct Span {
   enum class Kind { kParagraph, kCode, kList };
@@ -283,6 +281,8 @@ Block MakeList(const std::vector<std::string_view>& lines, const Span& span,
 }
 
 }  // namespace
+
+bool IsMarkerLine(std::string_view line) { return ParseMarker(TrimLeft(line)).ok; }
 
 std::vector<std::string> CommentLines(std::string_view text) {
   std::vector<std::string_view> lines;

@@ -2,7 +2,7 @@
 // it keeps verbatim, and when it leaves a group alone.
 #include "gofront/doccomment/doccomment.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,35 +75,100 @@ std::vector<std::string> Canonical(std::string_view text) {
 
 namespace {
 
-// IsPlainLine tells whether a line comment is "// " and running text that
-// the canonical form cannot change: printable ASCII with no blank at either
-// end, no marker that could start a heading, list, code block or link
-// definition, and no quote pair to become curly.
-bool IsPlainLine(std::string_view c) {
-  if (c.size() < 4 || c[0] != '/' || c[1] != '/' || c[2] != ' ') return false;
-  const char first = c[3];
-  if (first == ' ' || first == '#' || first == '[' || first == '-' || first == '*' || first == '+' ||
-      (first >= '0' && first <= '9'))
-    return false;
-  if (c.back() == ' ') return false;
-  char prev = 0;
-  for (size_t i = 3; i < c.size(); ++i) {
-    const char ch = c[i];
-    if (ch < 0x20 || ch > 0x7e) return false;
-    if ((ch == '`' || ch == '\'') && prev == ch) return false;
-    prev = ch;
+// How the canonical form reads a line comment of a group of them.
+enum class LineKind {
+  kBlank,      // "//"
+  kText,       // "// " and running text
+  kCode,       // "//" and a tab: a line of a code block
+  kDirective,  // kept verbatim, after the text
+  kOther,      // anything the canonical form would change, or a /* */ comment
+};
+
+LineKind Classify(std::string_view c) {
+  if (c.size() < 2 || c[0] != '/' || c[1] != '/') return LineKind::kOther;
+  if (c.size() == 2) return LineKind::kBlank;
+  if (c.size() > 3 && c[2] == ' ' && c[3] != ' ' && c[3] != '\t') return LineKind::kText;
+  if (c.size() > 3 && c[2] == '\t') return LineKind::kCode;
+  return IsDirective(c.substr(2)) ? LineKind::kDirective : LineKind::kOther;
+}
+
+bool EndsInSpace(std::string_view c) {
+  const auto last = static_cast<unsigned char>(c.back());
+  if (last > ' ' && last < 0x7f) return false;
+  return internal::TrimSpaceRight(c).size() != c.size();
+}
+
+// HasQuotePair tells whether s holds `` or '', which become curly quotes.
+bool HasQuotePair(std::string_view s) {
+  return s.find("``") != std::string_view::npos || s.find("''") != std::string_view::npos;
+}
+
+// IsCanonical tells, line by line and without building the doc text, that a
+// group is its own canonical form: paragraphs of running text and code
+// blocks indented by one tab, set off by single blank lines, optionally
+// followed by a blank line and directives. Text lines shut out anything that
+// could make a heading, a link definition or curly quotes, and a code block
+// may not follow text directly or start like a list. Groups it turns down
+// may still be canonical; the full rewrite decides those.
+bool IsCanonical(const std::vector<std::string_view>& comments) {
+  const size_t n = comments.size();
+  LineKind prev = LineKind::kOther;  // at i == 0: no line before
+  bool any_text = false;     // so the text shares no indentation
+  bool in_code = false;
+  bool code_has_one_tab = false;  // a line at one tab alone: the block shares no more
+  auto code_ends = [&] {
+    const bool ok = !in_code || code_has_one_tab;
+    in_code = false;
+    return ok;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view c = comments[i];
+    const LineKind kind = Classify(c);
+    switch (kind) {
+      case LineKind::kOther:
+        return false;
+      case LineKind::kBlank:
+        // Leading, trailing and repeated blank lines go; directives go last.
+        if (i == 0 || i + 1 == n || prev == LineKind::kBlank || prev == LineKind::kDirective) return false;
+        break;
+      case LineKind::kText:
+        if (prev == LineKind::kCode || prev == LineKind::kDirective) return false;
+        if (c[3] == '#' || c[3] == '[' || EndsInSpace(c) || HasQuotePair(c.substr(3))) return false;
+        if (prev == LineKind::kBlank) {
+          if (!code_ends()) return false;
+          // A lone line between blank lines may be a heading.
+          if (i + 1 < n && comments[i + 1] == "//" && internal::IsOldHeading(c.substr(3))) return false;
+        }
+        any_text = true;
+        break;
+      case LineKind::kCode:
+        if (prev == LineKind::kText || prev == LineKind::kDirective || EndsInSpace(c)) return false;
+        if (!in_code) {
+          if (internal::IsMarkerLine(c.substr(2))) return false;
+          in_code = true;
+          code_has_one_tab = false;
+        }
+        if (c[3] != ' ' && c[3] != '\t') code_has_one_tab = true;
+        break;
+      case LineKind::kDirective:
+        if (EndsInSpace(c)) return false;
+        if (prev != LineKind::kDirective) {
+          if (i > 0 && (prev != LineKind::kBlank || !any_text)) return false;
+          if (!code_ends()) return false;
+        }
+        break;
+    }
+    prev = kind;
   }
-  return true;
+  if (prev == LineKind::kDirective) return true;
+  return any_text && code_ends();
 }
 
 }  // namespace
 
 bool Reformat(const std::vector<std::string_view>& comments, std::vector<std::string>* out) {
   if (comments.empty()) return false;
-  // Most doc comments are one paragraph of plain lines, which are their own
-  // canonical form: a heading or a code block needs a blank or an indented
-  // line, and there is none.
-  if (std::all_of(comments.begin(), comments.end(), IsPlainLine)) return false;
+  if (IsCanonical(comments)) return false;
   for (std::string_view c : comments) {
     if (c.substr(0, 2) == "/*") {
       // Groups mixing several block comments, or block and line comments,

@@ -208,6 +208,85 @@ const Group kLeftAlone[] = {
     {"canonical", {"// Doc.", "//", "//\tcode"}},
 };
 
+// Groups at the edges of what Reformat recognises as canonical without
+// parsing them: shapes it keeps as they are, then near misses that gofmt
+// rewrites (outputs captured from gofmt 1.19 like those above).
+const Case kCanonicalShapes[] = {
+    {"paragraphs and code",
+     {"// Doc.", "//", "//\tcode", "//", "//\t\tmore", "//", "// After."},
+     {"// Doc.", "//", "//\tcode", "//", "//\t\tmore", "//", "// After."}},
+    {"code before text",
+     {"//\tcode", "//", "// Text."},
+     {"//\tcode", "//", "// Text."}},
+    {"code with one line at one tab",
+     {"// Doc.", "//", "//\t a", "//\tb"},
+     {"// Doc.", "//", "//\t a", "//\tb"}},
+    {"list marker after code line",
+     {"// Doc.", "//", "//\tx", "//\t- b"},
+     {"// Doc.", "//", "//\tx", "//\t- b"}},
+    {"code then directive",
+     {"// Doc.", "//", "//\tx", "//", "//go:noinline", "//line a.go:1"},
+     {"// Doc.", "//", "//\tx", "//", "//go:noinline", "//line a.go:1"}},
+    {"non-ASCII text",
+     {"// \u00dcber 2\u00b3\u00b2 \u2014 x", "// \u00a0x"},
+     {"// \u00dcber 2\u00b3\u00b2 \u2014 x", "// \u00a0x"}},
+    {"unindented markers",
+     {"// Doc.", "//", "// - a", "// 1. b", "// * c"},
+     {"// Doc.", "//", "// - a", "// 1. b", "// * c"}},
+    {"lone line that is no heading",
+     {"// Doc.", "//", "// Deprecated: use B", "//", "// More."},
+     {"// Doc.", "//", "// Deprecated: use B", "//", "// More."}},
+    {"brace after blank after code",
+     {"// Doc.", "//", "//\tf() {", "//", "// }"},
+     {"// Doc.", "//", "//\tf() {", "//", "// }"}},
+    {"tab inside text",
+     {"// a\tb"},
+     {"// a\tb"}},
+    // Rewritten.
+    {"code at two tabs",
+     {"// Doc.", "//", "//\t\ta", "//\t\tb"},
+     {"// Doc.", "//", "//\ta", "//\tb"}},
+    {"code at tab and space",
+     {"// Doc.", "//", "//\t a", "//\t b"},
+     {"// Doc.", "//", "//\ta", "//\tb"}},
+    {"text right after code",
+     {"// Doc.", "//", "//\tx", "// After."},
+     {"// Doc.", "//", "//\tx", "//", "// After."}},
+    {"brace right after code",
+     {"// Doc.", "//", "//\tf() {", "// }"},
+     {"// Doc.", "//", "//\t\tf() {", "//\t}"}},
+    {"code starting with marker",
+     {"// Doc.", "//", "//\t- a", "//\t- b"},
+     {"// Doc.", "//", "//   - a", "//   - b"}},
+    {"heading after code",
+     {"// Doc.", "//", "//\tx", "//", "// Old Heading", "//", "// More."},
+     {"// Doc.", "//", "//\tx", "//", "// # Old Heading", "//", "// More."}},
+    {"directive without blank",
+     {"// Doc.", "//go:noinline"},
+     {"// Doc.", "//", "//go:noinline"}},
+    {"directive inside text",
+     {"// Doc.", "//", "//go:noinline", "// More."},
+     {"// Doc.", "//", "// More.", "//", "//go:noinline"}},
+    {"two blanks before directive",
+     {"// Doc.", "//", "//", "//go:noinline"},
+     {"// Doc.", "//", "//go:noinline"}},
+    {"leading blank",
+     {"//", "// Doc."},
+     {"// Doc."}},
+    {"trailing no-break space",
+     {"// Doc.\u00a0"},
+     {"// Doc."}},
+    {"blank code line",
+     {"// Doc.", "//", "//\t\u00a0", "//\tx"},
+     {"// Doc.", "//", "//\tx"}},
+    {"directive trailing space",
+     {"//go:noinline "},
+     {"//go:noinline"}},
+    {"only code",
+     {"//\tx", "//\ty"},
+     {"// x", "// y"}},
+};
+
 TEST(ReformatTest, LineComments) {
   for (const Case& c : kLineCases) {
     EXPECT_EQ(Written(c.in), c.want) << c.name;
@@ -229,6 +308,15 @@ TEST(ReformatTest, LeftAlone) {
   }
   std::vector<std::string> out;
   EXPECT_FALSE(Reformat({}, &out));
+}
+
+TEST(ReformatTest, CanonicalShapes) {
+  for (const Case& c : kCanonicalShapes) {
+    std::vector<std::string> out;
+    const bool kept = std::vector<std::string>(c.in.begin(), c.in.end()) == c.want;
+    EXPECT_EQ(Reformat(c.in, &out), !kept) << c.name;
+    EXPECT_EQ(Written(c.in), c.want) << c.name;
+  }
 }
 
 TEST(ReformatTest, RewriteIsCanonical) {

@@ -30,6 +30,10 @@ size_t AutoURLLength(std::string_view s);
 // links and link definitions recognise, followed by "://".
 bool HasURLScheme(std::string_view s);
 
+// IsMarkerLine reports whether line (doc text, markers removed) starts a
+// list when it is the first line of a run of indented lines.
+bool IsMarkerLine(std::string_view line);
+
 // IsOldHeading reports whether line reads as a heading under the implicit
 // heading rule of older doc tools (capitalised, no closing punctuation).
 bool IsOldHeading(std::string_view line);
