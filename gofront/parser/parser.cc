@@ -173,12 +173,26 @@ class Parser {
       lit_ = a_.CopyString(lit_);
     }
   }
-  void Next() {
+  // Next is on the path of every token: strings and comments, which need
+  // more, leave it for NextSpecial, so that the common path stays short.
+  [[gnu::noinline]] void Next() {
     lead_comment_ = nullptr;
     line_comment_ = nullptr;
-    const Pos prev = pos_;
-    Next0();
-    if (tok_ == Tok::COMMENT) NextAfterComments(prev);
+    prev_pos_ = pos_;
+    if (bailed_) {
+      tok_ = Tok::END_OF_FILE;
+      lit_ = {};
+      return;
+    }
+    tok_ = scanner_.Scan(&pos_, &lit_);
+    if (tok_ == Tok::STRING || tok_ == Tok::COMMENT) NextSpecial();
+  }
+  [[gnu::noinline]] void NextSpecial() {
+    if (tok_ == Tok::STRING) {
+      OwnLiteral();
+    } else {
+      NextAfterComments(prev_pos_);
+    }
   }
   void NextAfterComments(Pos prev);
   ast::Comment* ConsumeComment(int* endline);
@@ -374,6 +388,7 @@ class Parser {
   platform::stack::Guard stack_;
 
   Pos pos_ = 0;
+  Pos prev_pos_ = 0;  // the token before, for Next's comment grouping
   Tok tok_ = Tok::ILLEGAL;
   std::string_view lit_;
 
