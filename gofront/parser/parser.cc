@@ -78,8 +78,8 @@ template <class T>
 class Scratch {
  public:
   size_t Mark() const { return n_; }
-  void Push(T v) {
-    if (n_ == items_.size()) Grow();
+  [[gnu::always_inline]] void Push(T v) {
+    if (n_ == items_.size()) [[unlikely]] Grow();
     items_[n_++] = v;
   }
   size_t Count(size_t mark) const { return n_ - mark; }
@@ -93,7 +93,7 @@ class Scratch {
 
  private:
   // items_ is all capacity: n_ of them are in use.
-  void Grow() { items_.resize(items_.empty() ? 64 : items_.size() * 2); }
+  [[gnu::noinline]] void Grow() { items_.resize(items_.empty() ? 64 : items_.size() * 2); }
   std::vector<T> items_;
   size_t n_ = 0;
 };
