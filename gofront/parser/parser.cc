@@ -129,6 +129,21 @@ class Collector {
   T first_{};
 };
 
+// IsExprKind tells the kinds that CheckExpr accepts (a parenthesized
+// expression is judged by what it holds). x.(type) is left to the type
+// checker.
+constexpr uint64_t KindBit(ast::Kind k) { return uint64_t{1} << static_cast<unsigned>(k); }
+constexpr uint64_t kExprKinds =
+    KindBit(ast::Kind::BadExpr) | KindBit(ast::Kind::Ident) | KindBit(ast::Kind::BasicLit) |
+    KindBit(ast::Kind::FuncLit) | KindBit(ast::Kind::CompositeLit) | KindBit(ast::Kind::SelectorExpr) |
+    KindBit(ast::Kind::IndexExpr) | KindBit(ast::Kind::IndexListExpr) | KindBit(ast::Kind::SliceExpr) |
+    KindBit(ast::Kind::TypeAssertExpr) | KindBit(ast::Kind::CallExpr) | KindBit(ast::Kind::StarExpr) |
+    KindBit(ast::Kind::UnaryExpr) | KindBit(ast::Kind::BinaryExpr);
+bool IsExprKind(ast::Kind kind) {
+  const auto k = static_cast<unsigned>(kind);
+  return k < 64 && ((kExprKinds >> k) & 1) != 0;
+}
+
 // A parameter as parsed, before names and types are distributed.
 struct Param {
   Ident* name;
@@ -338,8 +353,14 @@ class Parser {
   Expr* ParseElement();
   Expr* ParseLiteralValue(Expr* type);
   Expr* Unparen(Expr* x);
-  Expr* CheckExpr(Expr* x);
-  Expr* CheckExprOrType(Expr* x);
+  // The checks are inline for the common kinds, which pass unchanged.
+  Expr* CheckExpr(Expr* x) { return IsExprKind(x->kind) ? x : CheckExprSlow(x); }
+  Expr* CheckExprSlow(Expr* x);
+  Expr* CheckExprOrType(Expr* x) {
+    if (!x || (x->kind != ast::Kind::ParenExpr && x->kind != ast::Kind::ArrayType)) return x;
+    return CheckExprOrTypeSlow(x);
+  }
+  Expr* CheckExprOrTypeSlow(Expr* x);
   Expr* ParsePrimaryExpr(Expr* x);
   Expr* ParseUnaryExpr();
   Expr* ParseBinaryExpr(Expr* x, int prec1, bool check);
@@ -1520,31 +1541,14 @@ Expr* Parser::Unparen(Expr* x) {
 }
 
 // CheckExpr reports x if it is a type rather than an expression.
-Expr* Parser::CheckExpr(Expr* x) {
-  switch (Unparen(x)->kind) {
-    case ast::Kind::BadExpr:
-    case ast::Kind::Ident:
-    case ast::Kind::BasicLit:
-    case ast::Kind::FuncLit:
-    case ast::Kind::CompositeLit:
-    case ast::Kind::SelectorExpr:
-    case ast::Kind::IndexExpr:
-    case ast::Kind::IndexListExpr:
-    case ast::Kind::SliceExpr:
-    case ast::Kind::TypeAssertExpr:  // x.(type) is left to the type checker
-    case ast::Kind::CallExpr:
-    case ast::Kind::StarExpr:
-    case ast::Kind::UnaryExpr:
-    case ast::Kind::BinaryExpr:
-      return x;
-    default:
-      ErrorExpected(ast::Start(x), "expression");
-      return NewBadExpr(ast::Start(x), SafePos(ast::End(x)));
-  }
+Expr* Parser::CheckExprSlow(Expr* x) {
+  if (IsExprKind(Unparen(x)->kind)) return x;
+  ErrorExpected(ast::Start(x), "expression");
+  return NewBadExpr(ast::Start(x), SafePos(ast::End(x)));
 }
 
 // CheckExprOrType reports the raw array type [...]T.
-Expr* Parser::CheckExprOrType(Expr* x) {
+Expr* Parser::CheckExprOrTypeSlow(Expr* x) {
   if (auto* t = As<ast::ArrayType>(Unparen(x))) {
     if (auto* len = As<ast::Ellipsis>(t->len)) {
       Error(len->ellipsis, "expected array length, found '...'");
