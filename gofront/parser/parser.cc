@@ -478,7 +478,9 @@ ast::CommentGroup* Parser::ConsumeCommentGroup(int n, int* endline) {
 void Parser::NextAfterComments(Pos prev) {
   ast::CommentGroup* comment = nullptr;
   int endline = 0;
-  if (Line(pos_) == Line(prev)) {
+  // prev first: line lookups are cheap going forward.
+  const int prev_line = Line(prev);
+  if (Line(pos_) == prev_line) {
     comment = ConsumeCommentGroup(0, &endline);
     if (Line(pos_) != endline || tok_ == Tok::END_OF_FILE) line_comment_ = comment;
   }
