@@ -250,13 +250,18 @@ class Parser {
   }
 
   // Nesting depth: Enter counts one level (and stops the parse past the
-  // limit); the caller undoes its levels with Leave.
+  // limit) and checks the stack; the caller undoes its levels with Leave.
+  // CountLevel only counts, for loops whose every way down already passes
+  // through a check of the stack.
   [[gnu::always_inline]] void Enter() {
+    CountLevel();
+    CheckStack();
+  }
+  [[gnu::always_inline]] void CountLevel() {
     if (++nest_ > kMaxNestingDepth && !bailed_) {
       Error(pos_, "exceeded max nesting depth");
       Bail();
     }
-    CheckStack();
   }
   // Giving up unwinds every production within a few frames, so the stack
   // left is enough for it.
@@ -1570,11 +1575,12 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
       x = ParseOperand();
     }
   }
-  // Every suffix counts one level, until the whole chain is done.
+  // Every suffix counts one level, until the whole chain is done. (Each
+  // suffix that recurses checks the stack on the way down.)
   int n = 0;
   for (;;) {
     ++n;
-    Enter();
+    CountLevel();
     switch (tok_) {
       case Tok::PERIOD:
         Next();
@@ -1695,6 +1701,10 @@ Expr* Parser::ParseUnaryExpr() {
 }
 
 Expr* Parser::ParseBinaryExpr(Expr* x, int prec1, bool check) {
+  // Each operator counts one level, until the whole chain is done: the
+  // first is the level of the operand x. When x is parsed here, that level
+  // was counted and checked on the way (at the same depth, with no less
+  // stack), so it is taken over without a second check.
   if (!x) {
     switch (tok_) {
       case Tok::ADD:
@@ -1706,18 +1716,19 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1, bool check) {
       case Tok::ARROW:
       case Tok::MUL:
         x = ParseUnaryExpr();
+        ++nest_;
         break;
       default:
         // ParseUnaryExpr's own way with an operand, without the call.
         Enter();
         x = ParsePrimaryExpr(nullptr);
-        Leave();
     }
+  } else {
+    CountLevel();
   }
-  int n = 0;
+  // The operand y is parsed by a call that checks the stack first.
+  int n = 1;
   for (;;) {
-    ++n;
-    Enter();
     Tok op = tok_;
     // Inside a right-hand side "=" can only be a mistyped "==".
     if (in_rhs_ && op == Tok::ASSIGN) op = Tok::EQL;
@@ -1738,6 +1749,8 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1, bool check) {
     b->op = op;
     b->y = y;
     x = b;
+    ++n;
+    CountLevel();
   }
 }
 
