@@ -234,8 +234,22 @@ class Parser {
   }
   void ErrorExpectedToken(Tok tok);
   Pos Expect2(Tok tok);
-  Pos ExpectClosing(Tok tok, std::string_view context);
-  void ExpectSemi();
+  Pos ExpectClosing(Tok tok, std::string_view context) {
+    if (tok_ != tok) return ExpectClosingSlow(tok, context);
+    const Pos pos = pos_;
+    Next();
+    return pos;
+  }
+  Pos ExpectClosingSlow(Tok tok, std::string_view context);
+  void ExpectSemi() {
+    // A semicolon may be left out before a closing ")" or "}".
+    if (tok_ == Tok::SEMICOLON) {
+      Next();
+    } else if (tok_ != Tok::RPAREN && tok_ != Tok::RBRACE) {
+      ExpectSemiSlow();
+    }
+  }
+  void ExpectSemiSlow();
   bool AtComma(std::string_view context, Tok follow) {
     if (tok_ == Tok::COMMA) return true;
     if (tok_ == follow) return false;
@@ -549,28 +563,20 @@ Pos Parser::Expect2(Tok tok) {
   return pos;
 }
 
-Pos Parser::ExpectClosing(Tok tok, std::string_view context) {
-  if (tok_ != tok && tok_ == Tok::SEMICOLON && lit_ == "\n") {
+Pos Parser::ExpectClosingSlow(Tok tok, std::string_view context) {
+  if (tok_ == Tok::SEMICOLON && lit_ == "\n") {
     Error(pos_, std::string("missing ',' before newline in ") + std::string(context));
     Next();
   }
   return Expect(tok);
 }
 
-void Parser::ExpectSemi() {
-  // A semicolon may be left out before a closing ")" or "}".
-  if (tok_ == Tok::RPAREN || tok_ == Tok::RBRACE) return;
-  switch (tok_) {
-    case Tok::COMMA:
-      ErrorExpected(pos_, "';'");
-      Next();
-      break;
-    case Tok::SEMICOLON:
-      Next();
-      break;
-    default:
-      ErrorExpected(pos_, "';'");
-      Advance(Sync::kStmtStart);
+void Parser::ExpectSemiSlow() {
+  ErrorExpected(pos_, "';'");
+  if (tok_ == Tok::COMMA) {
+    Next();
+  } else {
+    Advance(Sync::kStmtStart);
   }
 }
 
