@@ -383,6 +383,10 @@ class Parser {
   Expr* ParsePrimaryExpr(Expr* x);
   Expr* ParseUnaryExpr();
   Expr* ParseBinaryExpr(Expr* x, int prec1, bool check);
+  [[gnu::noinline]] Expr* ParseBinaryOps(Expr* x, int prec1, bool check);
+  // BinaryOp is the token as a binary operator: inside a right-hand side
+  // "=" can only be a mistyped "==".
+  Tok BinaryOp() const { return in_rhs_ && tok_ == Tok::ASSIGN ? Tok::EQL : tok_; }
   Expr* ParseExpr() { return ParseBinaryExpr(nullptr, token::kLowestPrec + 1, true); }
   Expr* ParseRhs();
   Expr* ParseRhsOrType();
@@ -1732,13 +1736,22 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1, bool check) {
   } else {
     CountLevel();
   }
+  // Most operands stand alone: the loop over operators is out of line.
+  if (token::Precedence(BinaryOp()) < prec1) {
+    Leave();
+    return x;
+  }
+  return ParseBinaryOps(x, prec1, check);
+}
+
+// ParseBinaryOps goes on with ParseBinaryExpr once x is followed by an
+// operator that binds at least as tightly as prec1.
+Expr* Parser::ParseBinaryOps(Expr* x, int prec1, bool check) {
   // The operand y is parsed by a call that checks the stack first.
   int n = 1;
   for (;;) {
-    Tok op = tok_;
-    // Inside a right-hand side "=" can only be a mistyped "==".
-    if (in_rhs_ && op == Tok::ASSIGN) op = Tok::EQL;
-    int oprec = token::Precedence(op);
+    const Tok op = BinaryOp();
+    const int oprec = token::Precedence(op);
     if (oprec < prec1) {
       Leave(n);
       return x;
