@@ -190,7 +190,10 @@ class Parser {
   }
   // Next is on the path of every token: strings and comments, which need
   // more, leave it for NextSpecial, so that the common path stays short.
-  [[gnu::noinline]] void Next() {
+  // NextInline is the same, inline, for the few sites that take most of
+  // the tokens (names, list commas).
+  [[gnu::noinline]] void Next() { NextInline(); }
+  [[gnu::always_inline]] void NextInline() {
     lead_comment_ = nullptr;
     line_comment_ = nullptr;
     prev_pos_ = pos_;
@@ -616,7 +619,7 @@ Ident* Parser::ParseIdent() {
   std::string_view name = "_";
   if (tok_ == Tok::IDENT) {
     name = lit_;
-    Next();
+    NextInline();
   } else {
     Expect(Tok::IDENT);
   }
@@ -1538,7 +1541,7 @@ Expr* Parser::ParseLiteralValue(Expr* type) {
       Expr* e = ParseElement();
       exprs_.Push(e);
       if (!AtComma("composite literal", Tok::RBRACE)) break;
-      Next();
+      NextInline();
     }
   }
   --expr_lev_;
@@ -1580,7 +1583,7 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
     // Most operands are names.
     if (tok_ == Tok::IDENT) {
       x = NewIdent(pos_, lit_);
-      Next();
+      NextInline();
     } else {
       x = ParseOperand();
     }
