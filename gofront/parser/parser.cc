@@ -79,7 +79,7 @@ class Scratch {
  public:
   size_t Mark() const { return n_; }
   [[gnu::always_inline]] void Push(T v) {
-    if (n_ == items_.size()) [[unlikely]] Grow();
+    if (n_ == items_.size()) Grow();
     items_[n_++] = v;
   }
   size_t Count(size_t mark) const { return n_ - mark; }
