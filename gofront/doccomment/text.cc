@@ -62,8 +62,10 @@ bool HasURLScheme(std::string_view s) {
 }
 
 size_t AutoURLLength(std::string_view s) {
-  size_t colon = s.find("://");
-  if (colon == std::string_view::npos || colon > 6 || !HasURLScheme(s)) return 0;
+  // Schemes are at most six bytes: look no further (this runs at every
+  // position of a paragraph).
+  size_t colon = s.substr(0, 9).find("://");
+  if (colon == std::string_view::npos || !HasURLScheme(s)) return 0;
   size_t i = colon + 3;
   // The host must start and end with something other than punctuation.
   if (i >= s.size() || !IsHostChar(s[i]) || IsURLPunct(s[i])) return 0;
