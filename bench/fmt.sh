@@ -1,19 +1,35 @@
 #!/usr/bin/env bash
 # quorlet-fmt against gofmt: CPU time of -l over the Go source tree (both on
 # one core, gofmt with GOMAXPROCS=1), and peak memory on the largest file.
-# Usage: bench/fmt.sh [build-dir]
+# Usage: bench/fmt.sh [build-dir]   (RUNS=n takes the best of n, default 1)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
+runs=${RUNS:-1}
 root=$(go env GOROOT)
 list=$(mktemp)
-trap 'rm -f "$list"' EXIT
+times=$(mktemp)
+trap 'rm -f "$list" "$times"' EXIT
 find -L "$root/src" -name '*.go' -type f | sort > "$list"
 echo "files: $(wc -l < "$list"), $(xargs -a "$list" cat | wc -c) bytes"
-TIMEFORMAT='user %U s, sys %S s, real %R s'
-echo "quorlet-fmt -l (one core):"
-time (xargs -a "$list" -n 500 taskset -c 0 "$build/quorlet-fmt" -l > /dev/null 2>&1 || true)
-echo "gofmt -l (GOMAXPROCS=1, one core):"
-time (GOMAXPROCS=1 xargs -a "$list" -n 500 taskset -c 0 gofmt -l > /dev/null 2>&1 || true)
+# CPU seconds (user + sys) of the command, the best of $runs runs,
+# alternating with the other command's runs.
+cpu() {
+  /usr/bin/time -o "$times" -f "%U %S" "$@" > /dev/null 2>&1 || true
+  # (time puts a line on a failed status before the figures)
+  tail -1 "$times" | awk '{printf "%.2f %.2f %.2f\n", $1, $2, $1 + $2}'
+}
+best_q="" best_g=""
+for ((i = 0; i < runs; i++)); do
+  q=$(cpu xargs -a "$list" -n 500 taskset -c 0 "$build/quorlet-fmt" -l)
+  g=$(cpu env GOMAXPROCS=1 xargs -a "$list" -n 500 taskset -c 0 gofmt -l)
+  if [ -z "$best_q" ] || awk -v a="$q" -v b="$best_q" 'BEGIN{split(a,x," ");split(b,y," ");exit !(x[3]<y[3])}'; then best_q=$q; fi
+  if [ -z "$best_g" ] || awk -v a="$g" -v b="$best_g" 'BEGIN{split(a,x," ");split(b,y," ");exit !(x[3]<y[3])}'; then best_g=$g; fi
+done
+read -r qu qs qt <<< "$best_q"
+read -r gu gs gt <<< "$best_g"
+echo "quorlet-fmt -l (one core):           user $qu s, sys $qs s, total $qt s"
+echo "gofmt -l (GOMAXPROCS=1, one core):   user $gu s, sys $gs s, total $gt s"
+awk -v q="$qt" -v g="$gt" 'BEGIN{printf "CPU ratio: 1/%.1f of gofmt\n", g / q}'
 big="$root/src/time/tzdata/zipdata.go"
 echo "peak memory on $(basename "$big") ($(wc -c < "$big") bytes):"
 printf '  quorlet-fmt: '; /usr/bin/time -f '%M KiB' "$build/quorlet-fmt" -l "$big" 2>&1 >/dev/null | tail -1

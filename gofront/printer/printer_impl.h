@@ -128,7 +128,9 @@ class NodeMap {
     v *= 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>(v ^ (v >> 29));
   }
-  void Rehash(size_t cap) {
+  // Out of line: Put is inlined into recursive walks, whose frames would
+  // grow by the vector code on every level of a long operand chain.
+  [[gnu::noinline]] void Rehash(size_t cap) {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(cap, Slot{nullptr, Value{}});
     used_ = 0;
