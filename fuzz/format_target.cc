@@ -13,6 +13,7 @@
 #include "gofront/ast/ast.h"
 #include "gofront/format/format.h"
 #include "gofront/parser/parser.h"
+#include "gofront/printer/printer_impl.h"
 #include "gofront/scanner/scanner.h"
 #include "gofront/token/position.h"
 #include "gofront/token/token.h"
@@ -192,8 +193,14 @@ std::string Check(std::string_view src) {
   scanner::ErrorList errors;
   ast::File* file = parser::ParseFile(fset, "fuzz.go", src, arena, parser::kParseComments, &errors);
 
+  // Every list element the printer sizes without a measuring printer is
+  // measured as well, and the two must agree.
+  auto& sizes = gofront::printer::quick_size_check;
+  sizes.on = true;
+  const long mismatches = sizes.mismatches.load();
   std::string out, err;
   const bool ok = format::Source("fuzz.go", src, {}, &out, &err);
+  if (sizes.mismatches.load() != mismatches) return "a size found without measuring differs from the measured one";
   if (ok != errors.empty()) {
     return ok ? "formatted a file that does not parse: " + errors.String() : "did not format a file that parses: " + err;
   }
