@@ -22,19 +22,27 @@ constexpr std::array<bool, 256> SpecialBytes(bool html) {
 constexpr std::array<bool, 256> kSpecialPlain = SpecialBytes(false);
 constexpr std::array<bool, 256> kSpecialHTML = SpecialBytes(true);
 
-// The bytes of the 8 at p that may be special outside escapes, as their
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+
+// The bytes of the word x that may be special outside escapes, as their
 // high bits: those below 13 (the tab, line and cell ends among them) and
 // 0xff (the escape). Other control bytes give false alarms, which the byte
 // loop sorts out; borrows can flag bytes after the first flagged one
 // wrongly, never before it.
-inline uint64_t SpecialMask8(const char* p) {
-  uint64_t x;
-  std::memcpy(&x, p, 8);
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
+inline uint64_t SpecialMask(uint64_t x) {
   uint64_t below13 = (x - kOnes * 13) & ~x & kHigh;
   uint64_t all_ones = (~x - kOnes) & x & kHigh;  // bytes of ~x that are zero
   return below13 | all_ones;
+}
+
+// Writes count > 0 copies of c at d, and up to 7 bytes of scratch after them.
+inline char* Fill(char* d, char c, int count) {
+  const uint64_t word = kOnes * static_cast<unsigned char>(c);
+  char* end = d + count;
+  std::memcpy(d, &word, 8);
+  while ((d += 8) < end) std::memcpy(d, &word, 8);
+  return end;
 }
 
 bool IsContinuation(unsigned char b, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
@@ -72,16 +80,6 @@ ElasticTabWriter::ElasticTabWriter(std::string* out, int minwidth, int tabwidth,
       flags_(flags) {
   // Tab padding can only fill to the right of a cell.
   if (padchar_ == '\t') flags_ &= ~static_cast<unsigned>(kAlignRight);
-  Reset();
-}
-
-void ElasticTabWriter::Reset() {
-  text_.clear();
-  pos_ = 0;
-  cell_ = Cell{};
-  endChar_ = 0;
-  cells_.clear();
-  lineStart_.clear();
   lineStart_.push_back(0);
 }
 
@@ -94,7 +92,7 @@ int ElasticTabWriter::RuneCount(size_t begin, size_t end) const {
     while (i + 8 <= end) {
       uint64_t x;
       std::memcpy(&x, s + i, 8);
-      if ((x & 0x8080808080808080ull) != 0) break;
+      if ((x & kHigh) != 0) break;
       i += 8;
       count += 8;
     }
@@ -105,185 +103,257 @@ int ElasticTabWriter::RuneCount(size_t begin, size_t end) const {
   return count;
 }
 
-void ElasticTabWriter::UpdateWidth() {
-  cell_.width += RuneCount(pos_, text_.size());
-  pos_ = static_cast<int>(text_.size());
-}
-
-void ElasticTabWriter::Append(std::string_view text) {
-  text_.append(text);
-  cell_.size += static_cast<int>(text.size());
-}
-
-int ElasticTabWriter::TerminateCell(bool htab) {
-  cell_.htab = htab;
-  cells_.push_back(cell_);
-  cell_ = Cell{};
+// A cell's width is the rune count of all its bytes plus what its markup
+// adds. Markup starts and ends with bytes that no UTF-8 sequence contains,
+// so the rune counts of the pieces of a cell add up to that of the cell.
+inline int ElasticTabWriter::EndCell(size_t end, bool htab) {
+  const int bytes = static_cast<int>(end - cellStart_);
+  const int width = (ascii_ ? bytes : RuneCount(cellStart_, end)) + markupWidth_;
+  cells_.push_back(Cell{static_cast<int>(end), bytes - strippedInCell_, width, 0, htab});
+  cellStart_ = end + 1;
+  markupWidth_ = 0;
+  strippedInCell_ = 0;
+  ascii_ = true;
   return static_cast<int>(cells_.size()) - lineStart_.back();
 }
 
-void ElasticTabWriter::StartEscape(char ch) {
-  switch (ch) {
-    case kEscape: endChar_ = kEscape; break;
-    case '<': endChar_ = '>'; break;
-    case '&': endChar_ = ';'; break;
-  }
-}
-
-void ElasticTabWriter::EndEscape() {
+// Ends the current escape, tag or entity at end: just past its closing
+// byte, or (closed false) at the end of the text.
+void ElasticTabWriter::EndMarkup(size_t end, bool closed) {
   switch (endChar_) {
     case kEscape:
-      UpdateWidth();
-      // The escape bytes were counted above but take no room.
-      if ((flags_ & kStripEscape) == 0) cell_.width -= 2;
+      // The escape bytes take no room; each counts as a rune.
+      if ((flags_ & kStripEscape) == 0) {
+        markupWidth_ -= 2;
+      } else if (closed) {
+        stripped_.push_back(end - 1);
+        ++strippedInCell_;
+        markupWidth_ -= 2;
+      } else {
+        markupWidth_ -= 1;
+      }
       break;
     case '>':  // a tag takes no room
+      markupWidth_ -= RuneCount(markupStart_, end);
       break;
     case ';':  // an entity stands for one character
-      cell_.width++;
+      markupWidth_ += 1 - RuneCount(markupStart_, end);
       break;
   }
-  pos_ = static_cast<int>(text_.size());
   endChar_ = 0;
 }
 
 void ElasticTabWriter::Write(std::string_view text) {
   const auto& special = (flags_ & kFilterHTML) != 0 ? kSpecialHTML : kSpecialPlain;
-  const bool strip = (flags_ & kStripEscape) != 0;
-  size_t n = 0;  // start of the input not yet appended to text_
-  size_t i = 0;
-  while (i < text.size()) {
+  size_t i = text_.size();
+  text_.append(text);
+  const char* s = text_.data();
+  const size_t n = text_.size();
+  uint64_t high = 0;  // the bytes of the current cell looked at, or'ed
+  while (i < n) {
     if (endChar_ != 0) {
-      const void* hit = std::memchr(text.data() + i, endChar_, text.size() - i);
+      const void* hit = std::memchr(s + i, endChar_, n - i);
       if (hit == nullptr) break;
-      i = static_cast<const char*>(hit) - text.data();
-      Append(text.substr(n, (endChar_ == kEscape && strip ? i : i + 1) - n));
-      n = i + 1;
-      EndEscape();
-      ++i;
+      i = static_cast<size_t>(static_cast<const char*>(hit) - s) + 1;
+      EndMarkup(i, true);
       continue;
     }
     if (&special == &kSpecialPlain) {
-      while (i + 8 <= text.size()) {
-        if (uint64_t m = SpecialMask8(text.data() + i); m != 0) {
+      while (i + 8 <= n) {
+        uint64_t x;
+        std::memcpy(&x, s + i, 8);
+        high |= x;  // the bytes after a cell's end are seen too, which is safe
+        if (uint64_t m = SpecialMask(x); m != 0) {
           i += static_cast<size_t>(std::countr_zero(m)) / 8;  // the first candidate
           break;
         }
         i += 8;
       }
     }
-    while (i < text.size() && !special[static_cast<unsigned char>(text[i])]) ++i;
-    if (i == text.size()) break;
-    char ch = text[i];
-    Append(text.substr(n, i - n));
-    UpdateWidth();
+    while (i < n && !special[static_cast<unsigned char>(s[i])]) high |= static_cast<unsigned char>(s[i++]);
+    if (i == n) break;
+    const char ch = s[i];
     switch (ch) {
       case '\t':
       case '\v':
       case '\n':
       case '\f': {
-        n = i + 1;
-        int ncells = TerminateCell(ch == '\t');
+        if ((high & kHigh) != 0) ascii_ = false;
+        high = 0;
+        int ncells = EndCell(i, ch == '\t');
         if (ch == '\n' || ch == '\f') {
           lineStart_.push_back(static_cast<int>(cells_.size()));
           // A line of one cell ends every column block, so nothing buffered
           // can be affected by later lines any more.
           if (ch == '\f' || ncells == 1) {
-            FlushBuffered();
+            FlushLines(i + 1);
             if (ch == '\f' && (flags_ & kDebug) != 0) out_->append("---\n");
           }
         }
         break;
       }
       default:  // kEscape, '<' or '&'
-        n = ch == kEscape && strip ? i + 1 : i;
-        StartEscape(ch);
+        // The markup is skipped unseen: its bytes may be outside ASCII.
+        ascii_ = false;
+        markupStart_ = i;
+        endChar_ = ch == kEscape ? kEscape : ch == '<' ? '>' : ';';
+        if (ch == kEscape && (flags_ & kStripEscape) != 0) {
+          stripped_.push_back(i);
+          ++strippedInCell_;
+        }
         break;
     }
     ++i;
   }
-  Append(text.substr(n));
-}
-
-void ElasticTabWriter::Flush() { FlushBuffered(); }
-
-void ElasticTabWriter::FlushBuffered() {
-  if (cell_.size > 0) {
-    if (endChar_ != 0) EndEscape();
-    TerminateCell(false);
+  if ((high & kHigh) != 0) ascii_ = false;
+  // Drop the text of the lines flushed.
+  if (textStart_ > 0) {
+    text_.erase(0, textStart_);
+    for (Cell& cell : cells_) cell.end -= static_cast<int>(textStart_);
+    for (size_t& at : stripped_) at -= textStart_;
+    cellStart_ -= textStart_;
+    if (endChar_ != 0) markupStart_ -= textStart_;
+    textStart_ = 0;
   }
-  Format();
-  Reset();
 }
 
-void ElasticTabWriter::WritePadding(int textw, int cellw, bool useTabs) {
+void ElasticTabWriter::Flush() {
+  const size_t end = text_.size();
+  if (static_cast<int>(end - cellStart_) > strippedInCell_) {
+    if (endChar_ != 0) EndMarkup(end, false);
+    EndCell(end, false);
+  }
+  FlushLines(end);
+  text_.clear();
+  textStart_ = 0;
+  cellStart_ = 0;
+  markupWidth_ = 0;
+  strippedInCell_ = 0;
+  ascii_ = true;
+  endChar_ = 0;
+}
+
+void ElasticTabWriter::FlushLines(size_t next) {
+  Format(next);
+  cells_.clear();
+  lineStart_.clear();
+  lineStart_.push_back(0);
+  stripped_.clear();
+  textStart_ = next;
+}
+
+char* ElasticTabWriter::WritePadding(char* d, int textw, int cellw, bool useTabs) const {
   if (padchar_ == '\t' || useTabs) {
     // Tabs can only reach multiples of tabwidth.
-    if (tabwidth_ <= 0) return;
+    if (tabwidth_ <= 0) return d;
     cellw = (cellw + tabwidth_ - 1) / tabwidth_ * tabwidth_;
     int n = cellw - textw;
-    if (n > 0) out_->append(static_cast<size_t>((n + tabwidth_ - 1) / tabwidth_), '\t');
-    return;
+    return n > 0 ? Fill(d, '\t', (n + tabwidth_ - 1) / tabwidth_) : d;
   }
-  if (cellw > textw) out_->append(static_cast<size_t>(cellw - textw), padchar_);
+  return cellw > textw ? Fill(d, padchar_, cellw - textw) : d;
+}
+
+// Copies the text of the cell that starts at begin, without the escape
+// bytes to drop.
+inline char* ElasticTabWriter::CopyCell(char* d, size_t begin, const Cell& cell) const {
+  const char* s = text_.data();
+  const size_t end = static_cast<size_t>(cell.end);
+  if (static_cast<size_t>(cell.size) != end - begin) return CopyStripped(d, begin, end);
+  // Short cells take one copy of 16 bytes; the output has room for it.
+  if (cell.size <= 16 && begin + 16 <= text_.size()) {
+    std::memcpy(d, s + begin, 16);
+  } else {
+    std::memcpy(d, s + begin, static_cast<size_t>(cell.size));
+  }
+  return d + cell.size;
+}
+
+char* ElasticTabWriter::CopyStripped(char* d, size_t begin, size_t end) const {
+  auto drop = std::lower_bound(stripped_.begin(), stripped_.end(), begin);
+  for (size_t i = begin; i < end; ++i) {
+    if (drop != stripped_.end() && *drop == i) {
+      ++drop;
+    } else {
+      *d++ = text_[i];
+    }
+  }
+  return d;
 }
 
 // Column c of a line is its cell c when that cell is not the line's last.
 // The cells in column c of a maximal run of adjacent lines that all have a
 // column c form a block and share one width; a block of column c always lies
 // within a block of column c-1, so one pass that keeps the open blocks as a
-// stack (one per column) finds every block in linear time.
-void ElasticTabWriter::Format() {
+// stack (one per column) finds every block in linear time. The lines take
+// text_ up to end.
+void ElasticTabWriter::Format(size_t end) {
   const int nlines = static_cast<int>(lineStart_.size());
   const int ncellsAll = static_cast<int>(cells_.size());
+  if (ncellsAll == 0) return;
   blocks_.clear();
-  open_.clear();
+  size_t nopen = 0;  // open blocks, open_[0, nopen)
   for (int line = 0; line < nlines; ++line) {
-    int begin = lineStart_[line];
-    int end = line + 1 < nlines ? lineStart_[line + 1] : ncellsAll;
-    size_t ncols = end - begin > 1 ? static_cast<size_t>(end - begin - 1) : 0;
-    if (open_.size() > ncols) open_.resize(ncols);
-    while (open_.size() < ncols) {
-      open_.push_back(static_cast<int>(blocks_.size()));
-      blocks_.push_back(Block{minwidth_, true});
+    const int begin = lineStart_[line];
+    const int lineEnd = line + 1 < nlines ? lineStart_[line + 1] : ncellsAll;
+    const size_t ncols = lineEnd - begin > 1 ? static_cast<size_t>(lineEnd - begin - 1) : 0;
+    if (nopen > ncols) nopen = ncols;
+    if (open_.size() < ncols) open_.resize(ncols);
+    for (; nopen < ncols; ++nopen) {
+      open_[nopen] = static_cast<int>(blocks_.size());
+      blocks_.push_back(Block{minwidth_, true, 0});
     }
+    Cell* cells = cells_.data() + begin;
     for (size_t c = 0; c < ncols; ++c) {
-      Cell& cell = cells_[begin + c];
+      Cell& cell = cells[c];
       Block& block = blocks_[open_[c]];
       block.width = std::max(block.width, cell.width + padding_);
       if (cell.width > 0 || cell.htab) block.discardable = false;
+      ++block.cells;
       cell.block = open_[c];
     }
   }
-  if ((flags_ & kDiscardEmptyColumns) != 0) {
-    for (Block& block : blocks_) {
-      if (block.discardable) block.width = 0;
-    }
+  // Room for the text, a '|' or newline per cell, the padding (a cell's
+  // width is at least -1) and the scratch that word writes leave.
+  size_t room = end - textStart_ + static_cast<size_t>(ncellsAll) + 16;
+  const size_t tab = static_cast<size_t>(std::max(tabwidth_, 0));
+  const bool discard = (flags_ & kDiscardEmptyColumns) != 0;
+  for (Block& block : blocks_) {
+    if (discard && block.discardable) block.width = 0;
+    room += static_cast<size_t>(block.cells) * (static_cast<size_t>(std::max(block.width, 0)) + tab + 1);
   }
 
   const bool alignRight = (flags_ & kAlignRight) != 0;
   const bool debug = (flags_ & kDebug) != 0;
-  size_t pos = 0;
+  const size_t old = out_->size();
+  out_->resize(old + room);
+  char* const base = out_->data();
+  char* d = base + old;
+  size_t pos = textStart_;
   for (int line = 0; line < nlines; ++line) {
-    int begin = lineStart_[line];
-    int end = line + 1 < nlines ? lineStart_[line + 1] : ncellsAll;
+    const int begin = lineStart_[line];
+    const int last = (line + 1 < nlines ? lineStart_[line + 1] : ncellsAll) - 1;
+    if (last < begin) break;  // the empty line after the last line end
     bool useTabs = (flags_ & kTabIndent) != 0;
-    for (int k = begin; k < end; ++k) {
+    for (int k = begin; k < last; ++k) {
       const Cell& cell = cells_[k];
-      if (k > begin && debug) out_->push_back('|');
-      const bool inColumn = k + 1 < end;
+      if (k > begin && debug) *d++ = '|';
+      const int width = blocks_[cell.block].width;
       if (cell.size == 0) {
-        if (inColumn) WritePadding(cell.width, blocks_[cell.block].width, useTabs);
-        continue;
+        d = WritePadding(d, cell.width, width, useTabs);
+      } else {
+        useTabs = false;
+        if (alignRight) d = WritePadding(d, cell.width, width, false);
+        d = CopyCell(d, pos, cell);
+        if (!alignRight) d = WritePadding(d, cell.width, width, false);
       }
-      useTabs = false;
-      if (alignRight && inColumn) WritePadding(cell.width, blocks_[cell.block].width, false);
-      out_->append(text_, pos, static_cast<size_t>(cell.size));
-      pos += static_cast<size_t>(cell.size);
-      if (!alignRight && inColumn) WritePadding(cell.width, blocks_[cell.block].width, false);
+      pos = static_cast<size_t>(cell.end) + 1;
     }
-    if (line + 1 < nlines) out_->push_back('\n');
+    if (last > begin && debug) *d++ = '|';
+    d = CopyCell(d, pos, cells_[last]);
+    pos = static_cast<size_t>(cells_[last].end) + 1;
+    if (line + 1 < nlines) *d++ = '\n';
   }
+  out_->resize(static_cast<size_t>(d - base));
 }
 
 }  // namespace platform::tabwriter

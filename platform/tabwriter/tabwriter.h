@@ -63,25 +63,25 @@ class ElasticTabWriter {
 
  private:
   struct Cell {
-    int size = 0;     // bytes of the cell's text in text_
-    int width = 0;    // counted width: runes, less markup that takes no room
-    bool htab = false;  // ended by '\t' rather than '\v'
-    int block = 0;    // index in blocks_ of the cell's column block
+    int end;      // offset in text_ just past the cell's text
+    int size;     // bytes of the cell's text that are written out
+    int width;    // counted width: runes, less markup that takes no room
+    int block;    // index in blocks_ of the cell's column block
+    bool htab;    // ended by '\t' rather than '\v'
   };
   struct Block {
     int width;
     bool discardable;  // only empty cells ended by '\v' so far
+    int cells;         // cells in the block
   };
 
-  void Reset();
-  void Append(std::string_view text);
-  void UpdateWidth();
-  int TerminateCell(bool htab);  // returns the line's number of cells
-  void StartEscape(char ch);
-  void EndEscape();
-  void FlushBuffered();
-  void Format();
-  void WritePadding(int textw, int cellw, bool useTabs);
+  int EndCell(size_t end, bool htab);  // returns the line's number of cells
+  void EndMarkup(size_t end, bool closed);
+  void FlushLines(size_t next);
+  void Format(size_t end);
+  char* CopyCell(char* d, size_t begin, const Cell& cell) const;
+  char* CopyStripped(char* d, size_t begin, size_t end) const;
+  char* WritePadding(char* d, int textw, int cellw, bool useTabs) const;
   int RuneCount(size_t begin, size_t end) const;
 
   std::string* out_;
@@ -91,11 +91,21 @@ class ElasticTabWriter {
   char padchar_;
   unsigned flags_;
 
-  // Text of the unflushed lines; cells refer into it by size, in order.
+  // Text written since the last flush, from textStart_ on, all of it: the
+  // cell and line ends too, and escape bytes even when they are stripped.
   std::string text_;
-  int pos_ = 0;  // end of the current cell's text already counted in width
-  Cell cell_;
-  char endChar_ = 0;  // byte that ends the current escape, tag or entity
+  size_t textStart_ = 0;
+  // The current cell: where it starts, the width its markup adds to its
+  // rune count (negative for markup that takes no room), and whether its
+  // bytes so far are all ASCII, so that its width is its size.
+  size_t cellStart_ = 0;
+  int markupWidth_ = 0;
+  int strippedInCell_ = 0;  // escape bytes of the cell to drop
+  bool ascii_ = true;
+  char endChar_ = 0;        // byte that ends the current escape, tag or entity
+  size_t markupStart_ = 0;  // of the current escape, tag or entity
+  // Offsets in text_ of the escape bytes to drop (kStripEscape), in order.
+  std::vector<size_t> stripped_;
   // Cells of the unflushed lines, flat: line i starts at cells_[lineStart_[i]]
   // so that no line needs an allocation of its own.
   std::vector<Cell> cells_;
