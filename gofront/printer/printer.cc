@@ -1065,15 +1065,12 @@ void Printer::FixGoBuildLines() {
   if (out_ && (!go_build_.empty() || !plus_build_.empty())) FixBuildLines(out_, go_build_, plus_build_);
 }
 
-void Trim(std::string* s) {
-  // Input is tabwriter output: outside escaped segments it holds no form
-  // feeds or vertical tabs, so the work is dropping escape bytes and the
-  // blanks and tabs that end a line (not those inside escapes).
-  std::string& d = *s;
-  char* p = d.data();
-  size_t n = d.size();
-  size_t w = 0;        // write position
-  size_t keep = 0;     // trailing whitespace may not be removed below this
+namespace {
+
+// The in-place filter of Trim over p[0..n): returns the length left.
+size_t TrimSpan(char* p, size_t n) {
+  size_t w = 0;     // write position
+  size_t keep = 0;  // trailing whitespace may not be removed below this
   size_t r = 0;
   auto trim_back = [&]() {
     while (w > keep && (p[w - 1] == ' ' || p[w - 1] == '\t')) --w;
@@ -1114,16 +1111,37 @@ void Trim(std::string* s) {
     r = ce < n ? ce + 1 : n;
   }
   trim_back();
-  d.resize(w);
+  return w;
+}
+
+}  // namespace
+
+void Trim(std::string* s) {
+  // Input is tabwriter output: outside escaped segments it holds no form
+  // feeds or vertical tabs, so the work is dropping escape bytes and the
+  // blanks and tabs that end a line (not those inside escapes).
+  s->resize(TrimSpan(s->data(), s->size()));
 }
 
 namespace {
+
+// SpecialMask in fewer operations: a byte is below 13 or 0xff when one more
+// than it, modulo 256, is below 14. Carries and borrows only reach the bytes
+// above the lowest flag, which stays exact.
+inline uint64_t SpecialMaskFast(uint64_t x) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t y = x + kOnes;
+  return (y - kOnes * 14) & ~y & kHigh;
+}
 
 // Runs the printer's output through the tabwriter and the trimmer. The
 // tabwriter starts afresh after every line without cells and after every
 // form feed; a stretch up to such a point whose only cells are leading
 // indentation comes out of it unchanged (one tab per indentation cell,
-// form feeds as newlines), so such stretches skip it.
+// form feeds as newlines), so such stretches skip it: they are copied to
+// the output in runs, trimmed on the way, and only a stretch that turns out
+// to need alignment goes through the tabwriter and the trimmer instead.
 std::string Render(std::string& raw) {
   std::string out;
   out.reserve(raw.size() + raw.size() / 4);
@@ -1132,43 +1150,39 @@ std::string Render(std::string& raw) {
       platform::tabwriter::ElasticTabWriter::kDiscardEmptyColumns |
           platform::tabwriter::ElasticTabWriter::kTabIndent);
   const char* p = raw.data();
-  size_t n = raw.size();
+  const size_t n = raw.size();
+  // The text not yet copied to out starts at run. It holds no escapes, and
+  // its form feeds, whose offsets are in feeds, become newlines. Runs stay
+  // short enough for cheap copies.
+  constexpr size_t kMaxRun = 2048;
+  constexpr int kMaxFeeds = 32;
+  size_t run = 0;
+  size_t feeds[kMaxFeeds];
+  int nfeeds = 0;
+  auto copy_run = [&](size_t end) {
+    const size_t at = out.size();
+    out.append(p + run, end - run);
+    char* const o = out.data() + at - run;  // o[k] is where p[k] went
+    for (int k = 0; k < nfeeds; ++k) o[feeds[k]] = '\n';
+    nfeeds = 0;
+    run = end;
+  };
+  size_t keep = 0;        // blanks and tabs before this do not end a line
   size_t start = 0;       // of the stretch since the last reset
+  size_t wstart = 0;      // where the stretch goes in out
   bool aligned = false;   // the stretch has cells beyond indentation
   bool leading = true;    // still in the line's indentation
   bool cells = false;     // the line has a cell ended by a tab
-  bool formfeeds = false; // the stretch has form feeds to turn into newlines
-  bool escapes = false;   // the stretch has escaped text
-  auto emit = [&](size_t end) {
-    if (aligned) {
-      tw.Write(std::string_view(p + start, end - start));
-    } else {
-      size_t at = out.size();
-      out.append(p + start, end - start);
-      if (formfeeds) {
-        // Form feeds outside escapes end lines; inside escapes they stay.
-        char* q = out.data() + at;
-        size_t len = end - start;
-        if (!escapes) {
-          for (void* f; (f = std::memchr(q, '\f', len)) != nullptr;) {
-            char* c = static_cast<char*>(f);
-            *c = '\n';
-            len -= static_cast<size_t>(c + 1 - q);
-            q = c + 1;
-          }
-        } else {
-          bool in_escape = false;
-          for (size_t i = 0; i < len; ++i) {
-            if (q[i] == kEscape) in_escape = !in_escape;
-            if (q[i] == '\f' && !in_escape) q[i] = '\n';
-          }
-        }
-      }
-    }
-    start = end;
-    aligned = false;
-    formfeeds = false;
-    escapes = false;
+  // Replaces what was copied of the stretch up to end by the tabwriter's
+  // output for it.
+  auto align = [&](size_t end) {
+    if (run < start) copy_run(start);
+    out.resize(wstart);
+    tw.Write(std::string_view(p + start, end - start));
+    if (end == n) tw.Flush();
+    out.resize(wstart + TrimSpan(out.data() + wstart, out.size() - wstart));
+    run = end;
+    nfeeds = 0;
   };
   // Bytes that matter to the scan; all others are plain text.
   static const struct Special {
@@ -1180,31 +1194,39 @@ std::string Render(std::string& raw) {
         of[c] = true;
     }
   } special;
-  for (size_t i = 0; i < n; ++i) {
-    if (!special.of[static_cast<unsigned char>(p[i])]) {
-      leading = false;
-      ++i;
-      while (i + 8 <= n) {
-        uint64_t x;
-        std::memcpy(&x, p + i, 8);
-        if (uint64_t m = SpecialMask(x); m != 0) {
-          // On the first candidate, which the byte loop checks.
-          i += static_cast<size_t>(std::countr_zero(m)) / 8;
-          break;
-        }
-        i += 8;
-      }
-      while (i < n && !special.of[static_cast<unsigned char>(p[i])]) ++i;
-      if (i == n) break;
+  size_t i = 0;
+  while (i < n) {
+    // The next byte that may be special.
+    size_t j = i;
+    uint64_t m = 0;
+    for (; j + 8 <= n; j += 8) {
+      uint64_t x;
+      std::memcpy(&x, p + j, 8);
+      if ((m = SpecialMaskFast(x)) != 0) break;
     }
-    char c = p[i];
+    if (m != 0) {
+      j += static_cast<size_t>(std::countr_zero(m)) / 8;
+    } else {
+      while (j < n && !special.of[static_cast<unsigned char>(p[j])]) ++j;
+      if (j == n) break;
+    }
+    if (j != i) leading = false;
+    i = j;
+    const char c = p[i];
     switch (c) {
       case kEscape: {
         const void* close = std::memchr(p + i + 1, kEscape, n - i - 1);
-        i = close ? static_cast<size_t>(static_cast<const char*>(close) - p) : n - 1;
+        if (close == nullptr) {
+          i = n;  // an unfinished escape: the tabwriter closes it
+          continue;
+        }
+        size_t end = static_cast<size_t>(static_cast<const char*>(close) - p);
+        copy_run(i);
+        out.append(p + i + 1, end - i - 1);
+        i = end + 1;
+        run = keep = i;
         leading = false;
-        escapes = true;
-        break;
+        continue;
       }
       case '\t':
         if (!leading) aligned = true;
@@ -1215,29 +1237,53 @@ std::string Render(std::string& raw) {
         cells = true;
         leading = false;
         break;
-      case '\f':
-        formfeeds = true;
-        emit(i + 1);
-        leading = true;
-        cells = false;
-        break;
       case '\n':
-        if (!cells) emit(i + 1);
+      case '\f': {
+        const bool ends = c == '\f' || !cells;
+        if (ends && aligned) {
+          align(i + 1);
+        } else if (i > keep && (p[i - 1] == ' ' || p[i - 1] == '\t')) {
+          size_t e = i - 1;
+          while (e > keep && (p[e - 1] == ' ' || p[e - 1] == '\t')) --e;
+          copy_run(e);
+          out.push_back('\n');
+          run = i + 1;
+        } else if (c == '\f') {
+          if (nfeeds == kMaxFeeds || i - run >= kMaxRun) {
+            copy_run(i);
+            out.push_back('\n');
+            run = i + 1;
+          } else {
+            feeds[nfeeds++] = i;
+          }
+        } else if (i - run >= kMaxRun) {
+          copy_run(i + 1);
+        }
+        ++i;
+        if (ends) {
+          start = i;
+          wstart = out.size() + (i - run);
+          aligned = false;
+        }
+        keep = i;
+        cells = p[i] == '\t';  // raw ends in a NUL
         leading = true;
-        cells = false;
-        break;
-      default:
+        // The indentation of the next line.
+        while (p[i] == '\t') ++i;
+        continue;
+      }
+      default:  // another control byte
         leading = false;
         break;
     }
+    ++i;
   }
   if (start < n) {
-    aligned = true;  // an unfinished line: leave it to the tabwriter
-    emit(n);
+    align(n);  // an unfinished line: leave it to the tabwriter
+  } else {
+    copy_run(n);
   }
-  tw.Flush();
   std::string().swap(raw);
-  Trim(&out);
   return out;
 }
 
