@@ -80,6 +80,10 @@ ElasticTabWriter::ElasticTabWriter(std::string* out, int minwidth, int tabwidth,
       flags_(flags) {
   // Tab padding can only fill to the right of a cell.
   if (padchar_ == '\t') flags_ &= ~static_cast<unsigned>(kAlignRight);
+  // Room for a common block of lines, to spare the first ones regrowing.
+  text_.reserve(4096);
+  cells_.reserve(512);
+  lineStart_.reserve(128);
   lineStart_.push_back(0);
 }
 
@@ -188,6 +192,13 @@ void ElasticTabWriter::Write(std::string_view text) {
           if (ch == '\f' || ncells == 1) {
             FlushLines(i + 1);
             if (ch == '\f' && (flags_ & kDebug) != 0) out_->append("---\n");
+          }
+          // Indentation: empty cells ended by tabs (text_ ends in a NUL).
+          if (s[i + 1] == '\t') {
+            do {
+              cells_.push_back(Cell{static_cast<int>(++i), 0, 0, 0, true});
+            } while (s[i + 1] == '\t');
+            cellStart_ = i + 1;
           }
         }
         break;
@@ -300,7 +311,7 @@ void ElasticTabWriter::Format(size_t end) {
     if (open_.size() < ncols) open_.resize(ncols);
     for (; nopen < ncols; ++nopen) {
       open_[nopen] = static_cast<int>(blocks_.size());
-      blocks_.push_back(Block{minwidth_, true, 0});
+      blocks_.push_back(Block{minwidth_, true, 0, 0});
     }
     Cell* cells = cells_.data() + begin;
     for (size_t c = 0; c < ncols; ++c) {
@@ -320,6 +331,9 @@ void ElasticTabWriter::Format(size_t end) {
   for (Block& block : blocks_) {
     if (discard && block.discardable) block.width = 0;
     room += static_cast<size_t>(block.cells) * (static_cast<size_t>(std::max(block.width, 0)) + tab + 1);
+    // The tabs that pad an empty cell of the block, as WritePadding has it.
+    const int cellw = tabwidth_ > 0 ? (block.width + tabwidth_ - 1) / tabwidth_ * tabwidth_ : 0;
+    block.tabs = cellw > 0 ? cellw / tabwidth_ : 0;
   }
 
   const bool alignRight = (flags_ & kAlignRight) != 0;
@@ -328,29 +342,34 @@ void ElasticTabWriter::Format(size_t end) {
   out_->resize(old + room);
   char* const base = out_->data();
   char* d = base + old;
-  size_t pos = textStart_;
+  const Cell* const cells = cells_.data();
   for (int line = 0; line < nlines; ++line) {
     const int begin = lineStart_[line];
     const int last = (line + 1 < nlines ? lineStart_[line + 1] : ncellsAll) - 1;
     if (last < begin) break;  // the empty line after the last line end
-    bool useTabs = (flags_ & kTabIndent) != 0;
-    for (int k = begin; k < last; ++k) {
-      const Cell& cell = cells_[k];
+    int k = begin;
+    if ((flags_ & kTabIndent) != 0) {
+      // The leading empty cells are indentation, padded with tabs.
+      for (; k < last && cells[k].size == 0; ++k) {
+        if (k > begin && debug) *d++ = '|';
+        const Block& block = blocks_[cells[k].block];
+        if (cells[k].width != 0) {
+          d = WritePadding(d, cells[k].width, block.width, true);
+        } else if (block.tabs > 0) {
+          d = Fill(d, '\t', block.tabs);
+        }
+      }
+    }
+    for (; k < last; ++k) {
+      const Cell& cell = cells[k];
       if (k > begin && debug) *d++ = '|';
       const int width = blocks_[cell.block].width;
-      if (cell.size == 0) {
-        d = WritePadding(d, cell.width, width, useTabs);
-      } else {
-        useTabs = false;
-        if (alignRight) d = WritePadding(d, cell.width, width, false);
-        d = CopyCell(d, pos, cell);
-        if (!alignRight) d = WritePadding(d, cell.width, width, false);
-      }
-      pos = static_cast<size_t>(cell.end) + 1;
+      if (alignRight) d = WritePadding(d, cell.width, width, false);
+      d = CopyCell(d, k == 0 ? textStart_ : static_cast<size_t>(cells[k - 1].end) + 1, cell);
+      if (!alignRight) d = WritePadding(d, cell.width, width, false);
     }
     if (last > begin && debug) *d++ = '|';
-    d = CopyCell(d, pos, cells_[last]);
-    pos = static_cast<size_t>(cells_[last].end) + 1;
+    d = CopyCell(d, last == 0 ? textStart_ : static_cast<size_t>(cells[last - 1].end) + 1, cells[last]);
     if (line + 1 < nlines) *d++ = '\n';
   }
   out_->resize(static_cast<size_t>(d - base));

@@ -73,6 +73,7 @@ class ElasticTabWriter {
     int width;
     bool discardable;  // only empty cells ended by '\v' so far
     int cells;         // cells in the block
+    int tabs;          // tabs that pad an empty cell of the block to its width
   };
 
   int EndCell(size_t end, bool htab);  // returns the line's number of cells
