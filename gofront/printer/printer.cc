@@ -1135,20 +1135,37 @@ inline uint64_t SpecialMaskFast(uint64_t x) {
   return (y - kOnes * 14) & ~y & kHigh;
 }
 
+// Appends the tabwriter's output for a stretch with an empty or unclosed
+// escape, trimmed. With kStripEscape a cell of empty escapes would count as
+// empty, and a last cell that is only an unclosed escape would be dropped.
+void AlignPlain(std::string_view stretch, std::string* out) {
+  const size_t at = out->size();
+  platform::tabwriter::ElasticTabWriter tw(out, 0, 8, 1, ' ',
+                                           platform::tabwriter::ElasticTabWriter::kDiscardEmptyColumns |
+                                               platform::tabwriter::ElasticTabWriter::kTabIndent);
+  tw.Write(stretch);
+  tw.Flush();
+  out->resize(at + TrimSpan(out->data() + at, out->size() - at));
+}
+
 // Runs the printer's output through the tabwriter and the trimmer. The
 // tabwriter starts afresh after every line without cells and after every
 // form feed; a stretch up to such a point whose only cells are leading
 // indentation comes out of it unchanged (one tab per indentation cell,
 // form feeds as newlines), so such stretches skip it: they are copied to
 // the output in runs, trimmed on the way, and only a stretch that turns out
-// to need alignment goes through the tabwriter and the trimmer instead.
+// to need alignment goes through the tabwriter, which trims as well.
 std::string Render(std::string& raw) {
   std::string out;
   out.reserve(raw.size() + raw.size() / 4);
+  // The tabwriter drops the escape bytes and the blanks that end lines
+  // itself, as the trimmer would.
   platform::tabwriter::ElasticTabWriter tw(
       &out, 0, 8, 1, ' ',
       platform::tabwriter::ElasticTabWriter::kDiscardEmptyColumns |
-          platform::tabwriter::ElasticTabWriter::kTabIndent);
+          platform::tabwriter::ElasticTabWriter::kTabIndent |
+          platform::tabwriter::ElasticTabWriter::kStripEscape |
+          platform::tabwriter::ElasticTabWriter::kTrimTrailing);
   const char* p = raw.data();
   const size_t n = raw.size();
   // The text not yet copied to out starts at run. It holds no escapes, and
@@ -1173,14 +1190,18 @@ std::string Render(std::string& raw) {
   bool aligned = false;   // the stretch has cells beyond indentation
   bool leading = true;    // still in the line's indentation
   bool cells = false;     // the line has a cell ended by a tab
+  bool plain = false;     // the stretch has an empty or unclosed escape
   // Replaces what was copied of the stretch up to end by the tabwriter's
   // output for it.
   auto align = [&](size_t end) {
     if (run < start) copy_run(start);
     out.resize(wstart);
-    tw.Write(std::string_view(p + start, end - start));
-    if (end == n) tw.Flush();
-    out.resize(wstart + TrimSpan(out.data() + wstart, out.size() - wstart));
+    if (!plain) {
+      tw.Write(std::string_view(p + start, end - start));
+      if (end == n) tw.Flush();
+    } else {
+      AlignPlain(std::string_view(p + start, end - start), &out);
+    }
     run = end;
     nfeeds = 0;
   };
@@ -1217,10 +1238,12 @@ std::string Render(std::string& raw) {
       case kEscape: {
         const void* close = std::memchr(p + i + 1, kEscape, n - i - 1);
         if (close == nullptr) {
-          i = n;  // an unfinished escape: the tabwriter closes it
+          plain = true;  // an unclosed escape: the tabwriter closes it
+          i = n;
           continue;
         }
         size_t end = static_cast<size_t>(static_cast<const char*>(close) - p);
+        if (end == i + 1) plain = true;
         copy_run(i);
         out.append(p + i + 1, end - i - 1);
         i = end + 1;
@@ -1264,6 +1287,7 @@ std::string Render(std::string& raw) {
           start = i;
           wstart = out.size() + (i - run);
           aligned = false;
+          plain = false;
         }
         keep = i;
         cells = p[i] == '\t';  // raw ends in a NUL

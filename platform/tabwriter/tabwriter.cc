@@ -231,10 +231,12 @@ void ElasticTabWriter::Write(std::string_view text) {
 void ElasticTabWriter::Flush() {
   const size_t end = text_.size();
   if (static_cast<int>(end - cellStart_) > strippedInCell_) {
+    openEscape_ = endChar_ == kEscape;
     if (endChar_ != 0) EndMarkup(end, false);
     EndCell(end, false);
   }
   FlushLines(end);
+  openEscape_ = false;
   text_.clear();
   textStart_ = 0;
   cellStart_ = 0;
@@ -265,11 +267,16 @@ char* ElasticTabWriter::WritePadding(char* d, int textw, int cellw, bool useTabs
 }
 
 // Copies the text of the cell that starts at begin, without the escape
-// bytes to drop.
-inline char* ElasticTabWriter::CopyCell(char* d, size_t begin, const Cell& cell) const {
+// bytes to drop; keep moves to where the last of them was, since blanks
+// before it are escaped text or come before escaped text.
+inline char* ElasticTabWriter::CopyCell(char* d, size_t begin, const Cell& cell, char*& keep) const {
   const char* s = text_.data();
   const size_t end = static_cast<size_t>(cell.end);
-  if (static_cast<size_t>(cell.size) != end - begin) return CopyStripped(d, begin, end);
+  if (static_cast<size_t>(cell.size) != end - begin) {
+    const Stripped copied = CopyStripped(d, begin, end);
+    keep = copied.keep;
+    return copied.end;
+  }
   // Short cells take one copy of 16 bytes; the output has room for it.
   if (cell.size <= 16 && begin + 16 <= text_.size()) {
     std::memcpy(d, s + begin, 16);
@@ -279,16 +286,18 @@ inline char* ElasticTabWriter::CopyCell(char* d, size_t begin, const Cell& cell)
   return d + cell.size;
 }
 
-char* ElasticTabWriter::CopyStripped(char* d, size_t begin, size_t end) const {
+ElasticTabWriter::Stripped ElasticTabWriter::CopyStripped(char* d, size_t begin, size_t end) const {
   auto drop = std::lower_bound(stripped_.begin(), stripped_.end(), begin);
+  char* keep = d;
   for (size_t i = begin; i < end; ++i) {
     if (drop != stripped_.end() && *drop == i) {
       ++drop;
+      keep = d;
     } else {
       *d++ = text_[i];
     }
   }
-  return d;
+  return {d, keep};
 }
 
 // Column c of a line is its cell c when that cell is not the line's last.
@@ -338,6 +347,7 @@ void ElasticTabWriter::Format(size_t end) {
 
   const bool alignRight = (flags_ & kAlignRight) != 0;
   const bool debug = (flags_ & kDebug) != 0;
+  const bool trim = (flags_ & kTrimTrailing) != 0;
   const size_t old = out_->size();
   out_->resize(old + room);
   char* const base = out_->data();
@@ -347,11 +357,14 @@ void ElasticTabWriter::Format(size_t end) {
     const int begin = lineStart_[line];
     const int last = (line + 1 < nlines ? lineStart_[line + 1] : ncellsAll) - 1;
     if (last < begin) break;  // the empty line after the last line end
+    char* keep = d;  // blanks and tabs before this are not trailing
     int k = begin;
     if ((flags_ & kTabIndent) != 0) {
       // The leading empty cells are indentation, padded with tabs.
       for (; k < last && cells[k].size == 0; ++k) {
         if (k > begin && debug) *d++ = '|';
+        // A cell of empty escapes: escaped text ends here.
+        if (cells[k].end != (k == 0 ? static_cast<int>(textStart_) : cells[k - 1].end + 1)) keep = d;
         const Block& block = blocks_[cells[k].block];
         if (cells[k].width != 0) {
           d = WritePadding(d, cells[k].width, block.width, true);
@@ -365,11 +378,15 @@ void ElasticTabWriter::Format(size_t end) {
       if (k > begin && debug) *d++ = '|';
       const int width = blocks_[cell.block].width;
       if (alignRight) d = WritePadding(d, cell.width, width, false);
-      d = CopyCell(d, k == 0 ? textStart_ : static_cast<size_t>(cells[k - 1].end) + 1, cell);
+      d = CopyCell(d, k == 0 ? textStart_ : static_cast<size_t>(cells[k - 1].end) + 1, cell, keep);
       if (!alignRight) d = WritePadding(d, cell.width, width, false);
     }
     if (last > begin && debug) *d++ = '|';
-    d = CopyCell(d, last == 0 ? textStart_ : static_cast<size_t>(cells[last - 1].end) + 1, cells[last]);
+    d = CopyCell(d, last == 0 ? textStart_ : static_cast<size_t>(cells[last - 1].end) + 1, cells[last], keep);
+    if (trim) {
+      if (openEscape_ && last == ncellsAll - 1) keep = d;
+      while (d > keep && (d[-1] == ' ' || d[-1] == '\t')) --d;
+    }
     if (line + 1 < nlines) *d++ = '\n';
   }
   out_->resize(static_cast<size_t>(d - base));

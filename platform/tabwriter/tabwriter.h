@@ -35,6 +35,9 @@ class ElasticTabWriter {
     kTabIndent = 16,
     // Write '|' between the cells of a line, and "---" after a '\f' line.
     kDebug = 32,
+    // Drop the blanks and tabs, padding or text, that end a line or the text
+    // at Flush, unless escaped text ends after them.
+    kTrimTrailing = 64,
   };
 
   // Text between two kEscape bytes is one uninterpreted piece of a cell: its
@@ -80,8 +83,12 @@ class ElasticTabWriter {
   void EndMarkup(size_t end, bool closed);
   void FlushLines(size_t next);
   void Format(size_t end);
-  char* CopyCell(char* d, size_t begin, const Cell& cell) const;
-  char* CopyStripped(char* d, size_t begin, size_t end) const;
+  struct Stripped {
+    char* end;   // of the text copied
+    char* keep;  // just past the last escape byte dropped
+  };
+  char* CopyCell(char* d, size_t begin, const Cell& cell, char*& keep) const;
+  Stripped CopyStripped(char* d, size_t begin, size_t end) const;
   char* WritePadding(char* d, int textw, int cellw, bool useTabs) const;
   int RuneCount(size_t begin, size_t end) const;
 
@@ -103,6 +110,7 @@ class ElasticTabWriter {
   int markupWidth_ = 0;
   int strippedInCell_ = 0;  // escape bytes of the cell to drop
   bool ascii_ = true;
+  bool openEscape_ = false;  // the last cell at Flush ends inside an escape
   char endChar_ = 0;        // byte that ends the current escape, tag or entity
   size_t markupStart_ = 0;  // of the current escape, tag or entity
   // Offsets in text_ of the escape bytes to drop (kStripEscape), in order.

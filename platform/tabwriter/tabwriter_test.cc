@@ -395,6 +395,35 @@ TEST(ElasticTabWriter, FlushStartsAfresh) {
   }
 }
 
+// kTrimTrailing has no counterpart in Go: its cases are written out here.
+TEST(ElasticTabWriter, TrimTrailing) {
+  struct TrimCase {
+    const char* name;
+    unsigned flags;
+    std::string_view input;
+    std::string_view output;
+  };
+  const TrimCase kTrimCases[] = {
+      {"padding before an empty last cell", 0, "a\tb\nccc\t\n", "a   b\nccc\n"},
+      {"blanks and tabs of text", 0, "x \t \n", "x\n"},
+      {"the end of the text at Flush", 0, "a\tb  ", "a b"},
+      {"a line of indentation", W::kTabIndent, "\t\t\n", "\n"},
+      {"escaped blanks", 0, "a\xff \xff\n", "a\xff \xff\n"},
+      {"escaped blanks, stripped", W::kStripEscape, "a\xff \xff\n", "a \n"},
+      {"blanks after escaped text", W::kStripEscape, "\xff" "a\xff  \n", "a\n"},
+      {"an unclosed escape", W::kStripEscape, "a\xff  ", "a  "},
+      {"indentation before an empty escape", W::kStripEscape | W::kTabIndent, "\t\xff\xff\t\n", "\t\n"},
+  };
+  for (const TrimCase& c : kTrimCases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    W w(&out, 0, 8, 1, ' ', c.flags | W::kTrimTrailing);
+    w.Write(c.input);
+    w.Flush();
+    EXPECT_EQ(Visible(out), Visible(c.output));
+  }
+}
+
 // A Go program that formats each case it reads with text/tabwriter. A case is
 // a header line "minwidth tabwidth padding padchar flags length" and then
 // length bytes; each result is written as "length\n" and the bytes.
