@@ -98,14 +98,15 @@ bool MayCombine(Tok prev, char next) {
 
 // The bytes of the word x (in memory order, from the low end) that are
 // below 13 (tab, newline, vertical tab, form feed and the other control
-// bytes) or 0xff (the escape), as their high bits. Borrows can flag bytes
-// above the first one wrongly, never below: the lowest flag is exact.
+// bytes) or 0xff (the escape), as their high bits: a byte is one of those
+// when one more than it, modulo 256, is below 14. Carries and borrows can
+// flag bytes above the first one wrongly, never below: the lowest flag is
+// exact, and the mask is zero when no byte is one of those.
 inline uint64_t SpecialMask(uint64_t x) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHigh = 0x8080808080808080ull;
-  uint64_t below13 = (x - kOnes * 13) & ~x & kHigh;
-  uint64_t all_ones = (~x - kOnes) & x & kHigh;  // bytes of ~x that are zero
-  return below13 | all_ones;
+  const uint64_t y = x + kOnes;
+  return (y - kOnes * 14) & ~y & kHigh;
 }
 
 // Whether any of the 8 bytes of x is one of those.
@@ -1067,7 +1068,10 @@ void Printer::FixGoBuildLines() {
 
 namespace {
 
-// The in-place filter of Trim over p[0..n): returns the length left.
+// The output filter, in place over tabwriter output p[0..n): outside
+// escaped segments it holds no form feeds or vertical tabs, so the work is
+// dropping escape bytes and the blanks and tabs that end a line (not those
+// inside escapes). Returns the length left.
 size_t TrimSpan(char* p, size_t n) {
   size_t w = 0;     // write position
   size_t keep = 0;  // trailing whitespace may not be removed below this
@@ -1116,24 +1120,7 @@ size_t TrimSpan(char* p, size_t n) {
 
 }  // namespace
 
-void Trim(std::string* s) {
-  // Input is tabwriter output: outside escaped segments it holds no form
-  // feeds or vertical tabs, so the work is dropping escape bytes and the
-  // blanks and tabs that end a line (not those inside escapes).
-  s->resize(TrimSpan(s->data(), s->size()));
-}
-
 namespace {
-
-// SpecialMask in fewer operations: a byte is below 13 or 0xff when one more
-// than it, modulo 256, is below 14. Carries and borrows only reach the bytes
-// above the lowest flag, which stays exact.
-inline uint64_t SpecialMaskFast(uint64_t x) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  const uint64_t y = x + kOnes;
-  return (y - kOnes * 14) & ~y & kHigh;
-}
 
 // Appends the tabwriter's output for a stretch with an empty or unclosed
 // escape, trimmed. With kStripEscape a cell of empty escapes would count as
@@ -1223,7 +1210,7 @@ std::string Render(std::string& raw) {
     for (; j + 8 <= n; j += 8) {
       uint64_t x;
       std::memcpy(&x, p + j, 8);
-      if ((m = SpecialMaskFast(x)) != 0) break;
+      if ((m = SpecialMask(x)) != 0) break;
     }
     if (m != 0) {
       j += static_cast<size_t>(std::countr_zero(m)) / 8;

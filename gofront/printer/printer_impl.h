@@ -476,8 +476,4 @@ bool IsPlusBuild(std::string_view line);
 // stripCommonPrefix of /*-style comment lines.
 void StripCommonPrefix(std::vector<std::string>* lines);
 
-// Output filter: strips trailing blanks and tabs, turns '\f' into '\n' and
-// drops the tabwriter escape bytes, in place.
-void Trim(std::string* s);
-
 }  // namespace gofront::printer
