@@ -10,6 +10,10 @@
 #include <limits>
 #include <tuple>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/unicode/unicode.h"
 
 namespace gofront::scanner {
@@ -182,6 +186,93 @@ std::string CleanPath(std::string_view path) {
   return out.empty() ? std::string(".") : out;
 }
 
+// Bytes that the blank skip passes over, before a token that ends a line
+// (where a newline is a semicolon) and elsewhere.
+constexpr std::array<uint8_t, 256> MakeSkipTable(bool newlines) {
+  std::array<uint8_t, 256> t{};
+  t[' '] = t['\t'] = t['\r'] = 1;
+  if (newlines) t['\n'] = 1;
+  return t;
+}
+constexpr std::array<uint8_t, 256> kBlanks = MakeSkipTable(false);
+constexpr std::array<uint8_t, 256> kBlanksAndNewlines = MakeSkipTable(true);
+
+// The tokens that Scan's fast path returns after which a newline is a
+// semicolon.
+constexpr std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> MakeSemiAfter() {
+  std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> t{};
+  for (Tok tok : {Tok::IDENT, Tok::INT, Tok::STRING, Tok::RPAREN, Tok::RBRACK, Tok::RBRACE, Tok::INC, Tok::DEC, Tok::BREAK,
+                  Tok::CONTINUE, Tok::FALLTHROUGH, Tok::RETURN}) {
+    t[static_cast<size_t>(tok)] = true;
+  }
+  return t;
+}
+constexpr std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> kSemiAfter = MakeSemiAfter();
+
+// Length of the run of ASCII letters, digits and '_' at s, at most 16; the
+// 16 bytes from s are readable.
+int IdentRun16(const char* s) {
+#if defined(__SSE2__)
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  // x in [lo, lo + n) as a signed compare, lo moved to -128.
+  const auto in_range = [](__m128i x, char lo, int n) {
+    const __m128i shifted = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - lo)));
+    return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + n)));
+  };
+  const __m128i letter = in_range(_mm_or_si128(b, _mm_set1_epi8(0x20)), 'a', 26);
+  const __m128i ident = _mm_or_si128(_mm_or_si128(letter, in_range(b, '0', 10)), _mm_cmpeq_epi8(b, _mm_set1_epi8('_')));
+  return std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(ident)));
+#else
+  int n = 0;
+  while (n < 16 && IsAsciiIdentByte(static_cast<unsigned char>(s[n]))) ++n;
+  return n;
+#endif
+}
+
+// The keywords by their slot of token::keyword_table, as words to compare
+// names with at once.
+struct KeywordSlot {
+  uint64_t lo = 0;       // bytes 0 to 7, the first one lowest
+  uint64_t hi = 0;       // bytes 8 to 15
+  uint64_t lo_mask = 0;  // the bits of lo and hi that the keyword fills
+  uint64_t hi_mask = 0;
+  size_t size = 0;       // 0 for a slot without keyword
+  Tok tok = Tok::IDENT;
+};
+
+constexpr std::array<KeywordSlot, token::keyword_table::kSlots> MakeKeywordSlots() {
+  std::array<KeywordSlot, token::keyword_table::kSlots> slots{};
+  for (size_t i = 0; i < std::size(token::keyword_table::kKeywords); ++i) {
+    const std::string_view kw = token::keyword_table::kKeywords[i];
+    KeywordSlot& slot = slots[token::keyword_table::Hash(kw)];
+    for (size_t j = 0; j < kw.size(); ++j) {
+      (j < 8 ? slot.lo : slot.hi) |= uint64_t{static_cast<unsigned char>(kw[j])} << (8 * (j % 8));
+      (j < 8 ? slot.lo_mask : slot.hi_mask) |= uint64_t{0xFF} << (8 * (j % 8));
+    }
+    slot.size = kw.size();
+    slot.tok = static_cast<Tok>(static_cast<size_t>(Tok::keyword_beg) + 1 + i);
+  }
+  return slots;
+}
+constexpr std::array<KeywordSlot, token::keyword_table::kSlots> kKeywordSlots = MakeKeywordSlots();
+
+// token::Lookup for the name of n bytes at s, two or more, with the 16 bytes
+// from s readable.
+Tok KeywordAt(const char* s, size_t n) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return token::Lookup(std::string_view(s, n));
+  } else {
+    const KeywordSlot& slot = kKeywordSlots[token::keyword_table::Hash(std::string_view(s, n))];
+    if (slot.size != n) return Tok::IDENT;  // keywords are at most 11 bytes long
+    uint64_t lo;
+    uint64_t hi;
+    std::memcpy(&lo, s, 8);
+    std::memcpy(&hi, s + 8, 8);
+    if ((((lo ^ slot.lo) & slot.lo_mask) | ((hi ^ slot.hi) & slot.hi_mask)) != 0) return Tok::IDENT;
+    return slot.tok;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -257,6 +348,7 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
          (kByteClasses[static_cast<unsigned char>(src[static_cast<size_t>(blank_stop_)])] & (kBlankByte | kNewlineByte)) != 0) {
     --blank_stop_;
   }
+  window_stop_ = static_cast<int>(src.size()) - 16;
   // Every newline starts a line, wherever it stands: the line table is
   // made in one pass over the source rather than character by character.
   file->AddLinesOf(src);
@@ -856,7 +948,7 @@ Tok Scanner::Switch4(Tok t0, Tok t1, int32_t ch2, Tok t2, Tok t3) {
   return t0;
 }
 
-Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
+Tok Scanner::ScanSlow(token::Pos* pos, std::string_view* lit) {
   for (;;) {
     if (ch_ <= ' ') SkipWhitespace();
     const int offs = offset_;
@@ -1022,6 +1114,198 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
     if ((mode_ & kDontInsertSemis) == 0) insert_semi_ = insert_semi;
     return tok;
   }
+}
+
+// The offset of the first byte from offs on that is a, b, c, NUL or no
+// ASCII, looked for in the windows of 16 bytes that the source holds; -1
+// when there is none in them.
+int Scanner::FindStop(int offs, char a, char b, char c) const {
+  const char* const p = src_.data();
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  const __m128i vc = _mm_set1_epi8(c);
+  for (; offs <= window_stop_; offs += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offs));
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, va), _mm_cmpeq_epi8(w, vb)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(w, vc), _mm_cmpeq_epi8(w, _mm_setzero_si128())));
+    // The sign bits mark the bytes that are no ASCII.
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stop, w)));
+    if (mask != 0) return offs + std::countr_zero(mask);
+  }
+#else
+  for (const int limit = window_stop_ + 16; offs < limit; ++offs) {
+    const char ch = p[offs];
+    if (ch == a || ch == b || ch == c || ch == 0 || static_cast<unsigned char>(ch) >= 0x80) return offs;
+  }
+#endif
+  return -1;
+}
+
+// The end of Scan's fast path: tok ends before end, where an ASCII
+// character must follow.
+[[gnu::always_inline]] inline Tok Scanner::Finish(Tok tok, int end, token::Pos* pos, std::string_view* lit) {
+  const auto next = static_cast<unsigned char>(src_[static_cast<size_t>(end)]);
+  if (next == 0 || next >= 0x80) return ScanSlow(pos, lit);  // NUL, or a name may go on
+  Commit(tok, end, next);
+  return tok;
+}
+
+// Scan's fast path moves on to next, the ASCII character at end, after tok.
+[[gnu::always_inline]] inline void Scanner::Commit(Tok tok, int end, int next) {
+  offset_ = end;
+  rd_offset_ = end + 1;
+  ch_ = next;
+  // A newline's semicolon was due (so semicolons are inserted): none is now.
+  if ((mode_ & kDontInsertSemis) == 0) insert_semi_ = kSemiAfter[static_cast<size_t>(tok)];
+}
+
+// Scan's fast path: blanks, names, plain decimal and hexadecimal integers,
+// strings without escapes, //-comments, the semicolon of a line end and the
+// punctuation that one byte of lookahead decides, all ASCII, starting 16
+// bytes or more before the end and followed by an ASCII character. It sets
+// the scanner's state only once such a token is complete and hands
+// everything else, the state as it found it, to ScanSlow (which sets *pos
+// and *lit again). It and its helpers are kept small, so that a token costs
+// few register saves.
+Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
+  const char* const p = src_.data();
+  int offs = offset_;
+  int32_t ch = ch_;
+  if (ch <= ' ') {
+    // ch is the byte at offs, or -1 at the end; the run ends before blank_stop_.
+    if (ch < 0 || offs >= blank_stop_) return ScanSlow(pos, lit);
+    // A newline ends the run when it stands for a semicolon.
+    const uint8_t* const skip = insert_semi_ ? kBlanks.data() : kBlanksAndNewlines.data();
+    while (skip[static_cast<unsigned char>(p[offs])] != 0) ++offs;
+    ch = static_cast<unsigned char>(p[offs]);
+  }
+  // From here on the 16 bytes from offs are in the source.
+  if (offs > window_stop_ || ch >= 0x80) return ScanSlow(pos, lit);
+  *pos = base_ + offs;
+
+  if (IsAsciiLetter(static_cast<unsigned char>(ch))) return ScanName(offs, pos, lit);
+  if (IsDecimal(ch)) return ScanInt(offs, pos, lit);
+
+  const int c1 = static_cast<unsigned char>(p[offs + 1]);
+  Tok tok;
+  int n = 1;  // length of the token
+  const auto two = [&](int c, Tok t1, Tok t2) {
+    if (c1 != c) return t1;
+    n = 2;
+    return t2;
+  };
+  *lit = {};
+  switch (ch) {
+    case '\n':  // only reached when a semicolon is due
+      tok = Tok::SEMICOLON;
+      *lit = "\n";
+      break;
+    case '(': tok = Tok::LPAREN; break;
+    case '[': tok = Tok::LBRACK; break;
+    case '{': tok = Tok::LBRACE; break;
+    case ',': tok = Tok::COMMA; break;
+    case '~': tok = Tok::TILDE; break;
+    case ')': tok = Tok::RPAREN; break;
+    case ']': tok = Tok::RBRACK; break;
+    case '}': tok = Tok::RBRACE; break;
+    case ';':
+      tok = Tok::SEMICOLON;
+      *lit = Text(offs, 1);
+      break;
+    case '.':
+      if (c1 == '.' || IsDecimal(c1)) return ScanSlow(pos, lit);
+      tok = Tok::PERIOD;
+      break;
+    case ':': tok = two('=', Tok::COLON, Tok::DEFINE); break;
+    case '=': tok = two('=', Tok::ASSIGN, Tok::EQL); break;
+    case '!': tok = two('=', Tok::NOT, Tok::NEQ); break;
+    case '*': tok = two('=', Tok::MUL, Tok::MUL_ASSIGN); break;
+    case '%': tok = two('=', Tok::REM, Tok::REM_ASSIGN); break;
+    case '^': tok = two('=', Tok::XOR, Tok::XOR_ASSIGN); break;
+    case '/':
+      if (c1 == '/') return ScanLineComment(offs, pos, lit);
+      if (c1 == '*') return ScanSlow(pos, lit);
+      tok = two('=', Tok::QUO, Tok::QUO_ASSIGN);
+      break;
+    case '"': return ScanPlainString(offs, pos, lit);
+    case '+': tok = c1 == '+' ? (n = 2, Tok::INC) : two('=', Tok::ADD, Tok::ADD_ASSIGN); break;
+    case '-': tok = c1 == '-' ? (n = 2, Tok::DEC) : two('=', Tok::SUB, Tok::SUB_ASSIGN); break;
+    case '|': tok = c1 == '|' ? (n = 2, Tok::LOR) : two('=', Tok::OR, Tok::OR_ASSIGN); break;
+    case '&':
+      if (c1 == '^') return ScanSlow(pos, lit);
+      tok = c1 == '&' ? (n = 2, Tok::LAND) : two('=', Tok::AND, Tok::AND_ASSIGN);
+      break;
+    case '<':
+      if (c1 == '<') return ScanSlow(pos, lit);
+      tok = c1 == '-' ? (n = 2, Tok::ARROW) : two('=', Tok::LSS, Tok::LEQ);
+      break;
+    case '>':
+      if (c1 == '>') return ScanSlow(pos, lit);
+      tok = two('=', Tok::GTR, Tok::GEQ);
+      break;
+    default: return ScanSlow(pos, lit);  // literals, comments and bad characters
+  }
+  return Finish(tok, offs + n, pos, lit);
+}
+
+// Scan's fast path for a name at offs, *pos set.
+[[gnu::noinline]] Tok Scanner::ScanName(int offs, token::Pos* pos, std::string_view* lit) {
+  const char* const p = src_.data();
+  int end = offs + IdentRun16(p + offs);
+  if (end == offs + 16) {
+    // A long name: it ends before name_stop_.
+    if (offs >= name_stop_) return ScanSlow(pos, lit);
+    while (IsAsciiIdentByte(static_cast<unsigned char>(p[end]))) ++end;
+  }
+  const auto next = static_cast<unsigned char>(p[end]);
+  if (next == 0 || next >= 0x80) return ScanSlow(pos, lit);  // NUL, or the name may go on
+  const auto n = static_cast<size_t>(end - offs);
+  *lit = Text(offs, end - offs);
+  const Tok tok = n > 1 ? KeywordAt(p + offs, n) : Tok::IDENT;
+  Commit(tok, end, next);
+  return tok;
+}
+
+// Scan's fast path for a string at offs, *pos set: one without escapes,
+// all ASCII.
+[[gnu::noinline]] Tok Scanner::ScanPlainString(int offs, token::Pos* pos, std::string_view* lit) {
+  const int end = FindStop(offs + 1, '"', '\\', '\n') + 1;
+  if (end == 0 || src_[static_cast<size_t>(end) - 1] != '"') return ScanSlow(pos, lit);
+  *lit = Text(offs, end - offs);
+  return Finish(Tok::STRING, end, pos, lit);
+}
+
+// Scan's fast path for a //-comment at offs, *pos set: one that ends in a
+// newline, all ASCII and no line directive, when comments are tokens and
+// no semicolon is due.
+[[gnu::noinline]] Tok Scanner::ScanLineComment(int offs, token::Pos* pos, std::string_view* lit) {
+  if (insert_semi_ || (mode_ & kScanComments) == 0 || Text(offs + 2, 5) == "line ") return ScanSlow(pos, lit);
+  const int end = FindStop(offs + 2, '\n', '\r', '\n');
+  if (end < 0 || src_[static_cast<size_t>(end)] != '\n') return ScanSlow(pos, lit);
+  // The newline stays, as after ScanComment: a blank now.
+  *lit = Text(offs, end - offs);
+  Commit(Tok::COMMENT, end, '\n');
+  return Tok::COMMENT;
+}
+
+// Scan's fast path for an integer at offs, *pos set.
+[[gnu::noinline]] Tok Scanner::ScanInt(int offs, token::Pos* pos, std::string_view* lit) {
+  const char* const p = src_.data();
+  // Digits end before name_stop_. Other numbers, such as 0755, 1e6 or
+  // 1_000, go the general way.
+  if (offs >= name_stop_) return ScanSlow(pos, lit);
+  int end = offs + 1;
+  if (p[offs] != '0') {
+    while (IsDecimal(p[end])) ++end;
+  } else if (Lower(p[offs + 1]) == 'x' && (kByteClasses[static_cast<unsigned char>(p[offs + 2])] & kHexByte) != 0) {
+    end = offs + 3;
+    while ((kByteClasses[static_cast<unsigned char>(p[end])] & kHexByte) != 0) ++end;
+  }
+  const auto c = static_cast<unsigned char>(p[end]);
+  if (IsAsciiIdentByte(c) || c == '.') return ScanSlow(pos, lit);
+  *lit = Text(offs, end - offs);
+  return Finish(Tok::INT, end, pos, lit);
 }
 
 }  // namespace gofront::scanner

@@ -132,6 +132,34 @@ TEST(ScannerTest, WithoutSemicolonInsertion) {
   }
 }
 
+TEST(ScannerTest, TokensScanAlikeNearTheEndAndBeforeMore) {
+  // Tokens in the last 16 bytes of the source go the general way, others
+  // mostly a faster one: each short source scans the same followed by blanks,
+  // save for the end position.
+  const std::string_view table[] = {
+      "x\n"sv,          "break\n"sv,         "return\n"sv,        "fallthrough\n"sv, "interfaces\n"sv,
+      "goto\n"sv,       "_x9 := 0x1F\n"sv,   "0755\n"sv,          "1e3\n"sv,         "7i\n"sv,
+      "1_000\n"sv,      "0x_1\n"sv,          "08\n"sv,            "0b1\n"sv,         "1.5\n"sv,
+      ".5\n"sv,         "x.y\n"sv,           "f(a...)\n"sv,       "a &^= b\n"sv,     "b<<2\n"sv,
+      "x>>=1\n"sv,      "<-c\n"sv,           "a++\n"sv,           "b--\n"sv,         "x != y\n"sv,
+      "\"s\"\n"sv,      "\"a\\tb\"\n"sv,     "\"caf\xc3\xa9\"\n"sv, "\"x\n"sv,       "'a'\n"sv,
+      "`r`\n"sv,        "x // c\n"sv,        "// c\r\n"sv,        "// caf\xc3\xa9\n"sv, "//line a:9\nx\n"sv,
+      "x/*c*/y\n"sv,    "caf\xc3\xa9\n"sv,   "x\xc3\xa9\n"sv,     "x\xef\xbb\xbfy\n"sv, "x\0y\n"sv,
+      ")\0\n"sv,        "x\x01\n"sv,         "x\xff\n"sv,         "a @ b\n"sv,       "x;y\n"sv,
+      "f()[0]{}\n"sv,   "x\t \r\n"sv,        "a/b\n"sv,           "a /=c\n"sv,       "a&&b||c\n"sv,
+  };
+  for (const unsigned mode : {0u, unsigned{kScanComments}, unsigned{kScanComments | kDontInsertSemis}}) {
+    for (const std::string_view src : table) {
+      const Scanned near_end = ScanAll(src, mode);
+      const Scanned before_more = ScanAll(std::string(src) + std::string(40, ' '), mode);
+      EXPECT_EQ(before_more.tokens, near_end.tokens) << Escape(src) << " mode " << mode;
+      EXPECT_EQ(before_more.errors, near_end.errors) << Escape(src) << " mode " << mode;
+      const auto without_end = [](std::string_view positions) { return positions.substr(0, positions.rfind(' ') + 1); };
+      EXPECT_EQ(without_end(before_more.positions), without_end(near_end.positions)) << Escape(src) << " mode " << mode;
+    }
+  }
+}
+
 TEST(ScannerTest, LiteralForms) {
   // Each source is one valid literal.
   const TokensCase table[] = {
