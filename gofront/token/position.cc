@@ -3,8 +3,12 @@
 #include "gofront/token/position.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gofront::token {
 
@@ -41,13 +45,32 @@ void File::AddLineColumnInfo(int offset, std::string_view filename, int line, in
 }
 
 void File::AddLinesOf(std::string_view src) {
-  if (src.empty()) return;  // an empty view may have no data pointer for memchr
   lines_.reserve(lines_.size() + src.size() / 32 + 1);  // Go code has lines of about 30 bytes
-  const char* const begin = src.data();
-  const char* const end = begin + src.size();
-  for (const char* q = begin; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(end - q))));) {
-    ++q;
-    AddLine(static_cast<int>(q - begin));
+  const char* const p = src.data();
+  const size_t n = src.size();
+  int last = lines_.back();
+  // AddLine, with the last line start at hand.
+  const auto add = [this, &last](size_t offset) {
+    const int o = static_cast<int>(offset);
+    if (o > last && o < size_) {
+      lines_.push_back(o);
+      last = o;
+    }
+  };
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Thirty-two bytes at a time: a call to memchr per line costs more.
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (; i + 32 <= n; i += 32) {
+    const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+    auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(w0, newline))) |
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(w1, newline))) << 16;
+    for (; mask != 0; mask &= mask - 1) add(i + static_cast<size_t>(std::countr_zero(mask)) + 1);
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\n') add(i + 1);
   }
 }
 
@@ -69,21 +92,40 @@ int File::Line(Pos p) const { return PositionFor(p, false).line; }
 
 int File::AdjustedLine(Pos p, int* hint) const {
   const int offset = p - base_;
-  int i = *hint;
-  if (!infos_.empty() || p < base_ || offset > size_ || i < 0 || i >= LineCount() || lines_[i] > offset) {
-    const Position pos = PositionFor(p, true);
-    if (pos.IsValid() && infos_.empty()) *hint = pos.line - 1;
-    return pos.line;
+  const size_t n = lines_.size();
+  const auto i = static_cast<size_t>(*hint);
+  // Directives, offsets out of the file and hints past it take the long way.
+  if (!infos_.empty() || static_cast<unsigned>(offset) > static_cast<unsigned>(size_) || i >= n) {
+    return AdjustedLineSlow(p, hint);
   }
-  // A few steps forward, then a search.
-  for (int steps = 0; i + 1 < LineCount() && lines_[i + 1] <= offset; ++i) {
-    if (++steps == 8) {
-      i = LineIndex(lines_, offset);
-      break;
-    }
+  // Strides of 1, 2, 4 ... lines from the hint towards offset, then a search
+  // of the last stride: starts[lo] <= offset and starts[hi] > offset (or hi
+  // is n).
+  const int* const starts = lines_.data();
+  size_t lo;
+  size_t hi;
+  size_t stride = 1;
+  if (starts[i] <= offset) {
+    lo = i;
+    for (; lo + stride < n && starts[lo + stride] <= offset; stride *= 2) lo += stride;
+    hi = std::min(lo + stride, n);
+  } else {
+    hi = i;
+    for (; stride <= hi && starts[hi - stride] > offset; stride *= 2) hi -= stride;
+    lo = stride <= hi ? hi - stride : 0;  // line 1 starts at 0
   }
-  *hint = i;
-  return i + 1;
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    (starts[mid] <= offset ? lo : hi) = mid;
+  }
+  *hint = static_cast<int>(lo);
+  return static_cast<int>(lo) + 1;
+}
+
+[[gnu::noinline]] int File::AdjustedLineSlow(Pos p, int* hint) const {
+  const Position pos = PositionFor(p, true);
+  if (pos.IsValid() && infos_.empty()) *hint = pos.line - 1;
+  return pos.line;
 }
 
 Pos File::LineStart(int line) const {

@@ -83,6 +83,7 @@ class File {
     int column;
   };
   File(std::string name, int base, int size);
+  int AdjustedLineSlow(Pos p, int* hint) const;
 
   std::string name_;
   int base_;
