@@ -128,11 +128,6 @@ int File::AdjustedLine(Pos p, int* hint) const {
   return pos.line;
 }
 
-Pos File::LineStart(int line) const {
-  if (line < 1 || line > LineCount()) return kNoPos;
-  return PosOf(lines_[line - 1]);
-}
-
 Position File::PositionFor(Pos p, bool adjusted) const {
   Position pos;
   if (p < base_ || p > base_ + size_) return pos;

@@ -63,8 +63,11 @@ class File {
   // Line of p, ignoring line directives. (Go's File.Line applies them:
   // PositionOf(p).line is that line.)
   int Line(Pos p) const;
-  // Start of the given line (from 1).
-  Pos LineStart(int line) const;
+  // Start of the given line (from 1), kNoPos for no line of the file.
+  Pos LineStart(int line) const {
+    if (line < 1 || line > LineCount()) return kNoPos;
+    return PosOf(lines_[static_cast<size_t>(line) - 1]);
+  }
   // AdjustedLine is PositionOf(p).line. *hint is a line index that an
   // earlier call left (0 to start with): a caller that asks in source order
   // mostly finds the line a step or two from it, without a search.
