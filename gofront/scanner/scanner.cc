@@ -208,6 +208,8 @@ constexpr std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> MakeSemiAf
   return t;
 }
 constexpr std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> kSemiAfter = MakeSemiAfter();
+// Without semicolon insertion none is ever due.
+constexpr std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> kNoSemiAfter{};
 
 // Length of the run of ASCII letters, digits and '_' at s, at most 16; the
 // 16 bytes from s are readable.
@@ -349,6 +351,7 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
     --blank_stop_;
   }
   window_stop_ = static_cast<int>(src.size()) - 16;
+  semi_after_ = (mode & kDontInsertSemis) != 0 ? kNoSemiAfter.data() : kSemiAfter.data();
   // Every newline starts a line, wherever it stands: the line table is
   // made in one pass over the source rather than character by character.
   file->AddLinesOf(src);
@@ -1156,8 +1159,8 @@ int Scanner::FindStop(int offs, char a, char b, char c) const {
   offset_ = end;
   rd_offset_ = end + 1;
   ch_ = next;
-  // A newline's semicolon was due (so semicolons are inserted): none is now.
-  if ((mode_ & kDontInsertSemis) == 0) insert_semi_ = kSemiAfter[static_cast<size_t>(tok)];
+  // None is due after the semicolon of a newline, or without semicolon insertion.
+  insert_semi_ = semi_after_[static_cast<size_t>(tok)];
 }
 
 // Scan's fast path: blanks, names, plain decimal and hexadecimal integers,
@@ -1175,17 +1178,24 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   if (ch <= ' ') {
     // ch is the byte at offs, or -1 at the end; the run ends before blank_stop_.
     if (ch < 0 || offs >= blank_stop_) return ScanSlow(pos, lit);
-    // A newline ends the run when it stands for a semicolon.
-    const uint8_t* const skip = insert_semi_ ? kBlanks.data() : kBlanksAndNewlines.data();
-    while (skip[static_cast<unsigned char>(p[offs])] != 0) ++offs;
-    ch = static_cast<unsigned char>(p[offs]);
+    if (ch == ' ' && static_cast<unsigned char>(p[offs + 1]) > ' ') {
+      // The most common run: one space.
+      ch = static_cast<unsigned char>(p[++offs]);
+    } else {
+      // A newline ends the run when it stands for a semicolon.
+      const uint8_t* const skip = insert_semi_ ? kBlanks.data() : kBlanksAndNewlines.data();
+      const char* q = p + offs;
+      while (skip[static_cast<unsigned char>(*q)] != 0) ++q;
+      offs = static_cast<int>(q - p);
+      ch = static_cast<unsigned char>(*q);
+    }
   }
   // From here on the 16 bytes from offs are in the source.
   if (offs > window_stop_ || ch >= 0x80) return ScanSlow(pos, lit);
   *pos = base_ + offs;
 
-  if (IsAsciiLetter(static_cast<unsigned char>(ch))) return ScanName(offs, pos, lit);
-  if (IsDecimal(ch)) return ScanInt(offs, pos, lit);
+  if (IsAsciiLetter(static_cast<unsigned char>(ch))) return ScanName(pos, lit, offs);
+  if (IsDecimal(ch)) return ScanInt(pos, lit, offs);
 
   const int c1 = static_cast<unsigned char>(p[offs + 1]);
   Tok tok;
@@ -1224,11 +1234,11 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
     case '%': tok = two('=', Tok::REM, Tok::REM_ASSIGN); break;
     case '^': tok = two('=', Tok::XOR, Tok::XOR_ASSIGN); break;
     case '/':
-      if (c1 == '/') return ScanLineComment(offs, pos, lit);
+      if (c1 == '/') return ScanLineComment(pos, lit, offs);
       if (c1 == '*') return ScanSlow(pos, lit);
       tok = two('=', Tok::QUO, Tok::QUO_ASSIGN);
       break;
-    case '"': return ScanPlainString(offs, pos, lit);
+    case '"': return ScanPlainString(pos, lit, offs);
     case '+': tok = c1 == '+' ? (n = 2, Tok::INC) : two('=', Tok::ADD, Tok::ADD_ASSIGN); break;
     case '-': tok = c1 == '-' ? (n = 2, Tok::DEC) : two('=', Tok::SUB, Tok::SUB_ASSIGN); break;
     case '|': tok = c1 == '|' ? (n = 2, Tok::LOR) : two('=', Tok::OR, Tok::OR_ASSIGN); break;
@@ -1250,14 +1260,11 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
 }
 
 // Scan's fast path for a name at offs, *pos set.
-[[gnu::noinline]] Tok Scanner::ScanName(int offs, token::Pos* pos, std::string_view* lit) {
+[[gnu::noinline]] Tok Scanner::ScanName(token::Pos* pos, std::string_view* lit, int offs) {
   const char* const p = src_.data();
-  int end = offs + IdentRun16(p + offs);
-  if (end == offs + 16) {
-    // A long name: it ends before name_stop_.
-    if (offs >= name_stop_) return ScanSlow(pos, lit);
-    while (IsAsciiIdentByte(static_cast<unsigned char>(p[end]))) ++end;
-  }
+  const int run = IdentRun16(p + offs);
+  if (run == 16) return ScanLongName(pos, lit, offs);
+  const int end = offs + run;
   const auto next = static_cast<unsigned char>(p[end]);
   if (next == 0 || next >= 0x80) return ScanSlow(pos, lit);  // NUL, or the name may go on
   const auto n = static_cast<size_t>(end - offs);
@@ -1269,7 +1276,7 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
 
 // Scan's fast path for a string at offs, *pos set: one without escapes,
 // all ASCII.
-[[gnu::noinline]] Tok Scanner::ScanPlainString(int offs, token::Pos* pos, std::string_view* lit) {
+[[gnu::noinline]] Tok Scanner::ScanPlainString(token::Pos* pos, std::string_view* lit, int offs) {
   const int end = FindStop(offs + 1, '"', '\\', '\n') + 1;
   if (end == 0 || src_[static_cast<size_t>(end) - 1] != '"') return ScanSlow(pos, lit);
   *lit = Text(offs, end - offs);
@@ -1279,7 +1286,7 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
 // Scan's fast path for a //-comment at offs, *pos set: one that ends in a
 // newline, all ASCII and no line directive, when comments are tokens and
 // no semicolon is due.
-[[gnu::noinline]] Tok Scanner::ScanLineComment(int offs, token::Pos* pos, std::string_view* lit) {
+[[gnu::noinline]] Tok Scanner::ScanLineComment(token::Pos* pos, std::string_view* lit, int offs) {
   if (insert_semi_ || (mode_ & kScanComments) == 0 || Text(offs + 2, 5) == "line ") return ScanSlow(pos, lit);
   const int end = FindStop(offs + 2, '\n', '\r', '\n');
   if (end < 0 || src_[static_cast<size_t>(end)] != '\n') return ScanSlow(pos, lit);
@@ -1289,8 +1296,18 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   return Tok::COMMENT;
 }
 
+// ScanName for a name of 16 bytes or more: no keyword.
+[[gnu::noinline]] Tok Scanner::ScanLongName(token::Pos* pos, std::string_view* lit, int offs) {
+  if (offs >= name_stop_) return ScanSlow(pos, lit);  // the name ends before name_stop_
+  const char* const p = src_.data();
+  int end = offs + 16;
+  while (IsAsciiIdentByte(static_cast<unsigned char>(p[end]))) ++end;
+  *lit = Text(offs, end - offs);
+  return Finish(Tok::IDENT, end, pos, lit);
+}
+
 // Scan's fast path for an integer at offs, *pos set.
-[[gnu::noinline]] Tok Scanner::ScanInt(int offs, token::Pos* pos, std::string_view* lit) {
+[[gnu::noinline]] Tok Scanner::ScanInt(token::Pos* pos, std::string_view* lit, int offs) {
   const char* const p = src_.data();
   // Digits end before name_stop_. Other numbers, such as 0755, 1e6 or
   // 1_000, go the general way.

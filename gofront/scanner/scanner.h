@@ -80,10 +80,11 @@ class Scanner {
   // Scan's general path: every token from any state. Scan itself handles
   // the common tokens and leaves the rest, with the state untouched, here.
   token::Tok ScanSlow(token::Pos* pos, std::string_view* lit);
-  token::Tok ScanName(int offs, token::Pos* pos, std::string_view* lit);
-  token::Tok ScanInt(int offs, token::Pos* pos, std::string_view* lit);
-  token::Tok ScanPlainString(int offs, token::Pos* pos, std::string_view* lit);
-  token::Tok ScanLineComment(int offs, token::Pos* pos, std::string_view* lit);
+  token::Tok ScanName(token::Pos* pos, std::string_view* lit, int offs);
+  token::Tok ScanLongName(token::Pos* pos, std::string_view* lit, int offs);
+  token::Tok ScanInt(token::Pos* pos, std::string_view* lit, int offs);
+  token::Tok ScanPlainString(token::Pos* pos, std::string_view* lit, int offs);
+  token::Tok ScanLineComment(token::Pos* pos, std::string_view* lit, int offs);
   int FindStop(int offs, char a, char b, char c) const;
   token::Tok Finish(token::Tok tok, int end, token::Pos* pos, std::string_view* lit);
   void Commit(token::Tok tok, int end, int next);
@@ -127,6 +128,7 @@ class Scanner {
   int name_stop_ = -1;   // offset of the last byte that can end a name
   int blank_stop_ = -1;  // of the last that is no blank and no newline
   int window_stop_ = -1;  // the last offset with 16 bytes from it in the source
+  const bool* semi_after_ = nullptr;  // by token kind: is a semicolon due after it?
   int error_count_ = 0;
   std::deque<std::string> stripped_;  // literals with '\r' removed
 };
