@@ -952,6 +952,8 @@ Tok Scanner::Switch4(Tok t0, Tok t1, int32_t ch2, Tok t2, Tok t3) {
 }
 
 Tok Scanner::ScanSlow(token::Pos* pos, std::string_view* lit) {
+  // An ASCII character is one byte long (rd_offset_ is stale after the fast path).
+  if (static_cast<uint32_t>(ch_) < 0x80) rd_offset_ = offset_ + 1;
   for (;;) {
     if (ch_ <= ' ') SkipWhitespace();
     const int offs = offset_;
@@ -1157,7 +1159,6 @@ int Scanner::FindStop(int offs, char a, char b, char c) const {
 // Scan's fast path moves on to next, the ASCII character at end, after tok.
 [[gnu::always_inline]] inline void Scanner::Commit(Tok tok, int end, int next) {
   offset_ = end;
-  rd_offset_ = end + 1;
   ch_ = next;
   // None is due after the semicolon of a newline, or without semicolon insertion.
   insert_semi_ = semi_after_[static_cast<size_t>(tok)];
@@ -1308,21 +1309,22 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
 
 // Scan's fast path for an integer at offs, *pos set.
 [[gnu::noinline]] Tok Scanner::ScanInt(token::Pos* pos, std::string_view* lit, int offs) {
-  const char* const p = src_.data();
   // Digits end before name_stop_. Other numbers, such as 0755, 1e6 or
   // 1_000, go the general way.
   if (offs >= name_stop_) return ScanSlow(pos, lit);
-  int end = offs + 1;
-  if (p[offs] != '0') {
-    while (IsDecimal(p[end])) ++end;
-  } else if (Lower(p[offs + 1]) == 'x' && (kByteClasses[static_cast<unsigned char>(p[offs + 2])] & kHexByte) != 0) {
-    end = offs + 3;
-    while ((kByteClasses[static_cast<unsigned char>(p[end])] & kHexByte) != 0) ++end;
+  const char* const start = src_.data() + offs;
+  const char* q = start + 1;
+  if (*start != '0') {
+    while (IsDecimal(*q)) ++q;
+  } else if (Lower(q[0]) == 'x' && (kByteClasses[static_cast<unsigned char>(q[1])] & kHexByte) != 0) {
+    q += 2;
+    while ((kByteClasses[static_cast<unsigned char>(*q)] & kHexByte) != 0) ++q;
   }
-  const auto c = static_cast<unsigned char>(p[end]);
-  if (IsAsciiIdentByte(c) || c == '.') return ScanSlow(pos, lit);
-  *lit = Text(offs, end - offs);
-  return Finish(Tok::INT, end, pos, lit);
+  const auto next = static_cast<unsigned char>(*q);
+  if (IsAsciiIdentByte(next) || next == '.' || next == 0 || next >= 0x80) return ScanSlow(pos, lit);
+  *lit = std::string_view(start, static_cast<size_t>(q - start));
+  Commit(Tok::INT, static_cast<int>(q - src_.data()), next);
+  return Tok::INT;
 }
 
 }  // namespace gofront::scanner

@@ -123,7 +123,9 @@ class Scanner {
   // at rd_offset_. Bad characters are reported as ch_ reaches them.
   int32_t ch_ = -1;     // current character (-1 at end)
   int offset_ = 0;      // offset of ch_
-  int rd_offset_ = 0;   // offset after ch_
+  // Offset after ch_. Scan's fast path leaves ch_ ASCII and this stale:
+  // ScanSlow sets it again.
+  int rd_offset_ = 0;
   bool insert_semi_ = false;
   int name_stop_ = -1;   // offset of the last byte that can end a name
   int blank_stop_ = -1;  // of the last that is no blank and no newline

@@ -45,7 +45,7 @@ void File::AddLineColumnInfo(int offset, std::string_view filename, int line, in
 }
 
 void File::AddLinesOf(std::string_view src) {
-  lines_.reserve(lines_.size() + src.size() / 32 + 1);  // Go code has lines of about 30 bytes
+  lines_.reserve(lines_.size() + src.size() / 24 + 1);  // Go code has lines of about 30 bytes, some fewer
   const char* const p = src.data();
   const size_t n = src.size();
   int last = lines_.back();
