@@ -201,8 +201,8 @@ constexpr std::array<uint8_t, 256> kBlanksAndNewlines = MakeSkipTable(true);
 // semicolon.
 constexpr std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> MakeSemiAfter() {
   std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> t{};
-  for (Tok tok : {Tok::IDENT, Tok::INT, Tok::STRING, Tok::RPAREN, Tok::RBRACK, Tok::RBRACE, Tok::INC, Tok::DEC, Tok::BREAK,
-                  Tok::CONTINUE, Tok::FALLTHROUGH, Tok::RETURN}) {
+  for (Tok tok : {Tok::IDENT, Tok::INT, Tok::STRING, Tok::RPAREN, Tok::RBRACK, Tok::RBRACE, Tok::INC, Tok::DEC,
+                  Tok::BREAK, Tok::CONTINUE, Tok::FALLTHROUGH, Tok::RETURN}) {
     t[static_cast<size_t>(tok)] = true;
   }
   return t;
@@ -265,7 +265,7 @@ Tok KeywordAt(const char* s, size_t n) {
     return token::Lookup(std::string_view(s, n));
   } else {
     const KeywordSlot& slot = kKeywordSlots[token::keyword_table::Hash(std::string_view(s, n))];
-    if (slot.size != n) return Tok::IDENT;  // keywords are at most 11 bytes long
+    if (slot.size != n) return Tok::IDENT;  // as for every name longer than 11 bytes
     uint64_t lo;
     uint64_t hi;
     std::memcpy(&lo, s, 8);
@@ -1278,10 +1278,13 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
 // Scan's fast path for a string at offs, *pos set: one without escapes,
 // all ASCII.
 [[gnu::noinline]] Tok Scanner::ScanPlainString(token::Pos* pos, std::string_view* lit, int offs) {
-  const int end = FindStop(offs + 1, '"', '\\', '\n') + 1;
-  if (end == 0 || src_[static_cast<size_t>(end) - 1] != '"') return ScanSlow(pos, lit);
-  *lit = Text(offs, end - offs);
-  return Finish(Tok::STRING, end, pos, lit);
+  const int quote = FindStop(offs + 1, '"', '\\', '\n');
+  // The closing quote, with a character after it.
+  if (quote < 0 || src_[static_cast<size_t>(quote)] != '"' || quote + 1 == static_cast<int>(src_.size())) {
+    return ScanSlow(pos, lit);
+  }
+  *lit = Text(offs, quote + 1 - offs);
+  return Finish(Tok::STRING, quote + 1, pos, lit);
 }
 
 // Scan's fast path for a //-comment at offs, *pos set: one that ends in a

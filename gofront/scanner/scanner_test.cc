@@ -147,6 +147,8 @@ TEST(ScannerTest, TokensScanAlikeNearTheEndAndBeforeMore) {
       "x/*c*/y\n"sv,    "caf\xc3\xa9\n"sv,   "x\xc3\xa9\n"sv,     "x\xef\xbb\xbfy\n"sv, "x\0y\n"sv,
       ")\0\n"sv,        "x\x01\n"sv,         "x\xff\n"sv,         "a @ b\n"sv,       "x;y\n"sv,
       "f()[0]{}\n"sv,   "x\t \r\n"sv,        "a/b\n"sv,           "a /=c\n"sv,       "a&&b||c\n"sv,
+      // Long tokens at the end (the string's last 16 bytes are the source's).
+      "x = 12345 \"abcdefghijklmno\""sv, "x = abcdefghijklmnopqrstu"sv, "x // 0123456789abcdefghij\n"sv,
   };
   for (const unsigned mode : {0u, unsigned{kScanComments}, unsigned{kScanComments | kDontInsertSemis}}) {
     for (const std::string_view src : table) {
