@@ -223,7 +223,8 @@ int IdentRun16(const char* s) {
   };
   const __m128i letter = in_range(_mm_or_si128(b, _mm_set1_epi8(0x20)), 'a', 26);
   const __m128i ident = _mm_or_si128(_mm_or_si128(letter, in_range(b, '0', 10)), _mm_cmpeq_epi8(b, _mm_set1_epi8('_')));
-  return std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(ident)));
+  // Bit 16 stops the count (and tells the compiler that there is a bit set).
+  return std::countr_zero(~static_cast<unsigned>(_mm_movemask_epi8(ident)) | 0x10000u);
 #else
   int n = 0;
   while (n < 16 && IsAsciiIdentByte(static_cast<unsigned char>(s[n]))) ++n;
@@ -1270,7 +1271,8 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   if (next == 0 || next >= 0x80) return ScanSlow(pos, lit);  // NUL, or the name may go on
   const auto n = static_cast<size_t>(end - offs);
   *lit = Text(offs, end - offs);
-  const Tok tok = n > 1 ? KeywordAt(p + offs, n) : Tok::IDENT;
+  // Keywords are lower case, and two bytes or more long.
+  const Tok tok = n > 1 && p[offs] >= 'a' ? KeywordAt(p + offs, n) : Tok::IDENT;
   Commit(tok, end, next);
   return tok;
 }
