@@ -165,27 +165,38 @@ std::string_view NormalizeNumber(Tok kind, std::string_view x, std::string* buf)
   if (kind != Tok::INT && kind != Tok::FLOAT && kind != Tok::IMAG) return x;
   if (x.size() < 2) return x;
   constexpr auto npos = std::string_view::npos;
-  std::string_view prefix = x.substr(0, 2);
-  if (prefix == "0X") {
-    buf->assign(x);
-    (*buf)[1] = 'x';
-    size_t i = buf->rfind('P');
-    if (i != npos) (*buf)[i] = 'p';
-    return *buf;
+  if (x[0] == '0') {
+    switch (x[1]) {
+      case 'X': {
+        buf->assign(x);
+        (*buf)[1] = 'x';
+        size_t i = kind == Tok::INT ? npos : buf->rfind('P');
+        if (i != npos) (*buf)[i] = 'p';
+        return *buf;
+      }
+      case 'x': {
+        // Only hexadecimal floats have an exponent.
+        if (kind == Tok::INT) return x;
+        size_t i = x.rfind('P');
+        if (i == npos) return x;
+        buf->assign(x);
+        (*buf)[i] = 'p';
+        return *buf;
+      }
+      case 'O':
+      case 'B':
+        buf->assign(x);
+        (*buf)[1] = x[1] == 'O' ? 'o' : 'b';
+        return *buf;
+      case 'o':
+      case 'b':
+        return x;
+      default:
+        break;
+    }
   }
-  if (prefix == "0x") {
-    size_t i = x.rfind('P');
-    if (i == npos) return x;
-    buf->assign(x);
-    (*buf)[i] = 'p';
-    return *buf;
-  }
-  if (prefix == "0O" || prefix == "0B") {
-    buf->assign(x);
-    (*buf)[1] = prefix[1] == 'O' ? 'o' : 'b';
-    return *buf;
-  }
-  if (prefix == "0o" || prefix == "0b") return x;
+  // Decimal and old-style octal integers have no exponent and no 'i'.
+  if (kind == Tok::INT) return x;
   size_t e = x.rfind('E');
   if (e != npos) {
     buf->assign(x);
