@@ -57,8 +57,10 @@ inline bool HasExprTypeParam(const gofront::ast::File* file) {
 // MayBreak tells whether gofmt's output for src need not parse: gofmt moves
 // build constraint lines to the top of the file, even from inside a
 // function, where the line it leaves can join two statements
-// (func i(){m//go:build\nm} gives "m  m"), and its column writer takes a
-// form feed in a comment for a line end.
+// (func i(){m//go:build\nm} gives "m  m"); it puts the comments before the
+// package clause at column 1, where an indented "//line x::" becomes a line
+// directive that does not parse; and its column writer takes a form feed in
+// a comment for a line end.
 inline bool MayBreak(std::string_view src, const gofront::ast::File* file) {
   if (src.find('\f') != std::string_view::npos) return true;
   if (HasExprTypeParam(file)) return true;
@@ -66,6 +68,7 @@ inline bool MayBreak(std::string_view src, const gofront::ast::File* file) {
     for (const gofront::ast::Comment* c : g->list) {
       if (IsBuildLine(c->text)) return true;
       if (c->text == "//") return true;
+      if (c->slash < file->package && (c->text.starts_with("//line ") || c->text.starts_with("/*line "))) return true;
     }
   }
   return false;
