@@ -228,6 +228,44 @@ const Case kSortCases[] = {
      "\t\"a\"\n"
      "\t\"b\"\n"
      ")\n"},
+    {"a comment from one spec's line to the next's stays with the first",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"h\" /*\n"
+     "*/ \"b\" // b\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"b\" // b\n"
+     "\t\"h\" /*\n"
+     "\t */)\n"},
+    {"a comment between two specs on one line stays with the first",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"h\"; /* c */ \"b\"\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"b\"\n"
+     "\t\"h\" /* c */\n"
+     ")\n"},
+    {"a comment on a spec's own line before it goes with it",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"h\"\n"
+     "\t/* c */ \"b\"\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t/* c */ \"b\"\n"
+     "\t\"h\"\n"
+     ")\n"},
 };
 
 const Case kFragmentCases[] = {

@@ -120,7 +120,11 @@ size_t SortRun(printer::LineTable* lines, ast::File* f, ast::Spec** specs, size_
     bool left = false;
     if (spec_index == 0 && pos[spec_index].start > gpos) {
       left = true;
-    } else if (spec_index + 1 < n && lines->Line(pos[spec_index + 1].start) == lines->Line(ast::End(g))) {
+    } else if (spec_index + 1 < n && lines->Line(pos[spec_index + 1].start) == lines->Line(gpos) &&
+               lines->Line(pos[spec_index].end) != lines->Line(gpos)) {
+      // Before the next spec, on its line. A comment that begins on the
+      // line where a spec ends belongs to that spec, also when it ends on
+      // the next spec's line or the next spec follows on the same line.
       ++spec_index;
       left = true;
     }
