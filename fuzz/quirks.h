@@ -107,7 +107,10 @@ inline bool IsBlockOfSeveralLines(const gofront::ast::Comment* c) {
 //     clause or of a top-level declaration: gofmt rewrites its text as doc
 //     text, and the result may be rewritten once more in each of the next
 //     two passes (\t/*\te\n{\n\ti*/ or /* * N\n{\n\tc*/ above a package
-//     clause).
+//     clause);
+//   - a /*-comment of several lines stands in a parenthesised import
+//     declaration: sorting moves the specs around it, and their line
+//     comments, once more in each pass ("t"///\n"s"///\n"s"/*\n*///\n).
 // Other second-pass changes, such as a block comment indented anew or a
 // one-line block broken once the lines around it have moved, settle in the
 // second pass.
@@ -130,6 +133,15 @@ inline bool MaySettleLate(const gofront::ast::File* file, std::string_view src) 
     return false;
   };
   if (block_doc(file->doc)) return true;
+  for (const gofront::ast::Decl* d : file->decls) {
+    auto* g = gofront::ast::As<gofront::ast::GenDecl>(d);
+    if (!g || g->tok != gofront::token::Tok::IMPORT || g->lparen == 0) continue;
+    for (const gofront::ast::CommentGroup* cg : file->comments) {
+      for (const gofront::ast::Comment* c : cg->list) {
+        if (c->slash > g->lparen && c->slash < g->rparen && IsBlockOfSeveralLines(c)) return true;
+      }
+    }
+  }
   for (const gofront::ast::Decl* d : file->decls) {
     if (auto* g = gofront::ast::As<gofront::ast::GenDecl>(d); g && block_doc(g->doc)) return true;
     if (auto* f = gofront::ast::As<gofront::ast::FuncDecl>(d); f && block_doc(f->doc)) return true;
