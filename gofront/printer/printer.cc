@@ -140,6 +140,12 @@ inline bool MaybeSpecial(const char* p, size_t n) {
   return false;
 }
 
+// Whether s holds a control byte (a line end, a tab, ...): text with one
+// does not fit on one measured line.
+bool HasControlByte(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; });
+}
+
 // OneLineSizer works out, without printing, what a measuring printer finds
 // for the usual elements of multi-line lists (names, literals, calls,
 // composite literals, key/value pairs and the like) when all their tokens
@@ -188,7 +194,7 @@ bool OneLineSizer::Expr(const ast::Expr* e, int prec1) {
       if (!On(x->value_pos)) return false;
       std::string_view text = NormalizeNumber(x->lit_kind, x->value, scratch_);
       // Control bytes (raw strings over lines, tabs) end a measurement.
-      if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; })) {
+      if (HasControlByte(text)) {
         size_ = limit_ + 1;
       } else {
         size_ += static_cast<int>(text.size());
@@ -431,11 +437,9 @@ void Printer::MeasureText(std::string_view s) {
   }
   measured_ += pending_spaces_ + static_cast<int>(s.size());
   pending_spaces_ = 0;
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) < ' ') {
-      overflow_ = true;
-      return;
-    }
+  if (HasControlByte(s)) {
+    overflow_ = true;
+    return;
   }
   if (measured_ > limit_) overflow_ = true;
 }
@@ -1005,9 +1009,7 @@ int Printer::NodeSize(const ast::Node* n, int max_size, Pos start) {
       auto lit = static_cast<const ast::BasicLit*>(n);
       text = NormalizeNumber(lit->lit_kind, lit->value, &scratch_);
     }
-    bool fits = static_cast<int>(text.size()) <= max_size &&
-                std::none_of(text.begin(), text.end(),
-                             [](char c) { return static_cast<unsigned char>(c) < ' '; });
+    bool fits = static_cast<int>(text.size()) <= max_size && !HasControlByte(text);
     return fits ? static_cast<int>(text.size()) : max_size + 1;
   }
   if (IsQuickSizeKind(n->kind)) {
@@ -1117,10 +1119,6 @@ size_t TrimSpan(char* p, size_t n) {
   trim_back();
   return w;
 }
-
-}  // namespace
-
-namespace {
 
 // Appends the tabwriter's output for a stretch with an empty or unclosed
 // escape, trimmed. With kStripEscape a cell of empty escapes would count as

@@ -155,7 +155,6 @@ struct BinaryFacts {
 
 using BinaryCache = NodeMap<ast::BinaryExpr, BinaryFacts>;
 
-// Shared between a printer and the measuring printers it starts.
 // For tests: when on, every size that NodeSize works out without a
 // measuring printer is measured as well, and each disagreement counted.
 struct QuickSizeCheck {
@@ -165,6 +164,7 @@ struct QuickSizeCheck {
 };
 extern QuickSizeCheck quick_size_check;
 
+// Shared between a printer and the measuring printers it starts.
 struct Shared {
   const LineTable* lines = nullptr;
   SizeCache sizes;
