@@ -171,13 +171,17 @@ class Parser {
 
  private:
   // ---- tokens and comments ----
-  void Next0() {
+  // The scanner's next token, or the end once the parse has given up.
+  [[gnu::always_inline]] void Scan() {
     if (bailed_) {
       tok_ = Tok::END_OF_FILE;
       lit_ = {};
       return;
     }
     tok_ = scanner_.Scan(&pos_, &lit_);
+  }
+  void Next0() {
+    Scan();
     // Raw strings that held carriage returns come back in the scanner's own
     // storage, which dies with the parser: the tree keeps a copy in the
     // arena. (Comments get theirs in ConsumeComment.)
@@ -197,12 +201,7 @@ class Parser {
     lead_comment_ = nullptr;
     line_comment_ = nullptr;
     prev_pos_ = pos_;
-    if (bailed_) {
-      tok_ = Tok::END_OF_FILE;
-      lit_ = {};
-      return;
-    }
-    tok_ = scanner_.Scan(&pos_, &lit_);
+    Scan();
     if (tok_ == Tok::STRING || tok_ == Tok::COMMENT) NextSpecial();
   }
   [[gnu::noinline]] void NextSpecial() {

@@ -1267,14 +1267,10 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   const int run = IdentRun16(p + offs);
   if (run == 16) return ScanLongName(pos, lit, offs);
   const int end = offs + run;
-  const auto next = static_cast<unsigned char>(p[end]);
-  if (next == 0 || next >= 0x80) return ScanSlow(pos, lit);  // NUL, or the name may go on
-  const auto n = static_cast<size_t>(end - offs);
-  *lit = Text(offs, end - offs);
+  *lit = Text(offs, run);
   // Keywords are lower case, and two bytes or more long.
-  const Tok tok = n > 1 && p[offs] >= 'a' ? KeywordAt(p + offs, n) : Tok::IDENT;
-  Commit(tok, end, next);
-  return tok;
+  const Tok tok = run > 1 && p[offs] >= 'a' ? KeywordAt(p + offs, static_cast<size_t>(run)) : Tok::IDENT;
+  return Finish(tok, end, pos, lit);
 }
 
 // Scan's fast path for a string at offs, *pos set: one without escapes,
