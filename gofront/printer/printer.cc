@@ -300,43 +300,9 @@ LineTable::LineTable(const token::File* file) {
 
 int LineTable::LineSlow(token::Pos p) const {
   // Look-ups that miss the hint mostly land near it (the end of a list,
-  // then back): gallop from the hint to bracket the line, then bisect the
-  // bracket, which stays within a few cache lines for near positions.
-  const int off = p - base_;
+  // then back).
   const int n = static_cast<int>(starts_.size());
-  const int* s = starts_.data();
-  int lo, hi;  // s[lo] <= off, and hi == n or off < s[hi]
-  int h = hint_ < n ? hint_ : 0;
-  if (s[h] <= off) {
-    lo = h;
-    for (int step = 1;; step *= 2) {
-      int next = lo + step;
-      if (next >= n) {
-        hi = n;
-        break;
-      }
-      if (s[next] > off) {
-        hi = next;
-        break;
-      }
-      lo = next;
-    }
-  } else {
-    hi = h;
-    for (int step = 1;; step *= 2) {
-      int next = hi - step;
-      if (next <= 0) {
-        lo = 0;
-        break;
-      }
-      if (s[next] <= off) {
-        lo = next;
-        break;
-      }
-      hi = next;
-    }
-  }
-  int i = static_cast<int>(std::upper_bound(s + lo + 1, s + hi, off) - s) - 1;
+  const int i = token::LineIndexNear(starts_.data(), starts_.size(), p - base_, hint_ < n ? hint_ : 0);
   SetHint(i);
   return i + 1;
 }

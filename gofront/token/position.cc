@@ -79,6 +79,29 @@ void File::ClearLineInfo() {
   infos_.clear();
 }
 
+int LineIndexNear(const int* starts, size_t n, int offset, size_t hint) {
+  // Strides of 1, 2, 4 ... lines from the hint towards offset, then a search
+  // of the last stride: starts[lo] <= offset and starts[hi] > offset (or hi
+  // is n).
+  size_t lo;
+  size_t hi;
+  size_t stride = 1;
+  if (starts[hint] <= offset) {
+    lo = hint;
+    for (; lo + stride < n && starts[lo + stride] <= offset; stride *= 2) lo += stride;
+    hi = std::min(lo + stride, n);
+  } else {
+    hi = hint;
+    for (; stride <= hi && starts[hi - stride] > offset; stride *= 2) hi -= stride;
+    lo = stride <= hi ? hi - stride : 0;  // line 1 starts at 0
+  }
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    (starts[mid] <= offset ? lo : hi) = mid;
+  }
+  return static_cast<int>(lo);
+}
+
 namespace {
 
 // Index of the last line starting at or before offset.
@@ -98,28 +121,8 @@ int File::AdjustedLine(Pos p, int* hint) const {
   if (!infos_.empty() || static_cast<unsigned>(offset) > static_cast<unsigned>(size_) || i >= n) {
     return AdjustedLineSlow(p, hint);
   }
-  // Strides of 1, 2, 4 ... lines from the hint towards offset, then a search
-  // of the last stride: starts[lo] <= offset and starts[hi] > offset (or hi
-  // is n).
-  const int* const starts = lines_.data();
-  size_t lo;
-  size_t hi;
-  size_t stride = 1;
-  if (starts[i] <= offset) {
-    lo = i;
-    for (; lo + stride < n && starts[lo + stride] <= offset; stride *= 2) lo += stride;
-    hi = std::min(lo + stride, n);
-  } else {
-    hi = i;
-    for (; stride <= hi && starts[hi - stride] > offset; stride *= 2) hi -= stride;
-    lo = stride <= hi ? hi - stride : 0;  // line 1 starts at 0
-  }
-  while (hi - lo > 1) {
-    const size_t mid = lo + (hi - lo) / 2;
-    (starts[mid] <= offset ? lo : hi) = mid;
-  }
-  *hint = static_cast<int>(lo);
-  return static_cast<int>(lo) + 1;
+  *hint = LineIndexNear(lines_.data(), n, offset, i);
+  return *hint + 1;
 }
 
 [[gnu::noinline]] int File::AdjustedLineSlow(Pos p, int* hint) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -31,6 +32,12 @@ struct Position {
   // "file:line:column", "file:line", "line:column", "file" or "-".
   std::string String() const;
 };
+
+// LineIndexNear is the index of the last of n ascending line starts
+// (starts[0] == 0) at or before offset, which is not negative, found from
+// index hint (below n) in strides of 1, 2, 4 ... lines and a search of the
+// last stride, so that a look-up near the one before stays cheap.
+int LineIndexNear(const int* starts, size_t n, int offset, size_t hint);
 
 // File is one file of a FileSet: its name, base, size and line table, plus
 // the alternative positions that //line and /*line */ directives introduce.
