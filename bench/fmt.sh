@@ -18,12 +18,16 @@ cpu() {
   # (time puts a line on a failed status before the figures)
   tail -1 "$times" | awk '{printf "%.2f %.2f %.2f\n", $1, $2, $1 + $2}'
 }
+# Whether the figures $1 beat the best so far, $2 (none yet when empty).
+better() {
+  [ -z "$2" ] || awk -v a="$1" -v b="$2" 'BEGIN{split(a,x," ");split(b,y," ");exit !(x[3]<y[3])}'
+}
 best_q="" best_g=""
 for ((i = 0; i < runs; i++)); do
   q=$(cpu xargs -a "$list" -n 500 taskset -c 0 "$build/quorlet-fmt" -l)
   g=$(cpu env GOMAXPROCS=1 xargs -a "$list" -n 500 taskset -c 0 gofmt -l)
-  if [ -z "$best_q" ] || awk -v a="$q" -v b="$best_q" 'BEGIN{split(a,x," ");split(b,y," ");exit !(x[3]<y[3])}'; then best_q=$q; fi
-  if [ -z "$best_g" ] || awk -v a="$g" -v b="$best_g" 'BEGIN{split(a,x," ");split(b,y," ");exit !(x[3]<y[3])}'; then best_g=$g; fi
+  if better "$q" "$best_q"; then best_q=$q; fi
+  if better "$g" "$best_g"; then best_g=$g; fi
 done
 read -r qu qs qt <<< "$best_q"
 read -r gu gs gt <<< "$best_g"
