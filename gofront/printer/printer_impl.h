@@ -3,6 +3,7 @@
 // the node printers built on it.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +61,25 @@ inline void CopyBytes(char* d, const char* s, size_t n) {
     d[n / 2] = s[n / 2];
     d[n - 1] = s[n - 1];
   }
+}
+
+// The bytes of the word x (in memory order, from the low end) that are
+// below 13 (tab, newline, vertical tab, form feed and the other control
+// bytes) or 0xff (the escape), as their high bits: a byte is one of those
+// when one more than it, modulo 256, is below 14. Carries and borrows can
+// flag bytes above the first one wrongly, never below: the lowest flag is
+// exact, and the mask is zero when no byte is one of those.
+inline uint64_t SpecialMask(uint64_t x) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t y = x + kOnes;
+  return (y - kOnes * 14) & ~y & kHigh;
+}
+
+// Whether s holds a control byte (a line end, a tab, ...): text with one
+// does not fit on one measured line.
+inline bool HasControlByte(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; });
 }
 
 // Pending whitespace; the values are the bytes written for them.
@@ -460,6 +480,10 @@ class Printer {
   std::string scratch_;  // normalised literals and sanitised import paths
   std::vector<std::string> reformatted_;  // rewritten doc comment lines
 };
+
+// The output filter: runs the printer's output through the tabwriter and
+// the trimmer, and frees raw.
+std::string Render(std::string& raw);
 
 // Number literal in gofmt's normal form (lower-case prefixes and exponent
 // letters, integer imaginaries without leading zeros); returns lit itself
