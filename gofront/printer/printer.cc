@@ -399,7 +399,83 @@ inline void Printer::EndItem(const SrcPos& next, std::string_view data, bool is_
   if (!frozen_) after_frozen_ = false;
 }
 
-void Printer::SlowItem(std::string_view data, bool is_lit, bool implied_semi) { Item(data, is_lit, implied_semi); }
+void Printer::SlowItem(std::string_view data, bool is_lit, bool implied_semi) {
+  if (LineStart(data, implied_semi)) return;
+  Item(data, is_lit, implied_semi);
+}
+
+// Most other tokens and names start a line: the pending whitespace is a
+// few indentation changes followed by line breaks, and no comment is due.
+// This is what Item does then, without its general whitespace loop.
+bool Printer::LineStart(std::string_view data, bool implied_semi) {
+  if (!out_ || frozen_ || pos_line_ <= 0 || comment_offset_ < pos_offset_ || nws_ == 0 || nws_ > 4) return false;
+  int i = 0;
+  while (i < nws_ && (wsbuf_[i] == kIndent || wsbuf_[i] == kUnindent)) ++i;
+  if (i == nws_) return false;
+  for (int j = i; j < nws_; ++j)
+    if (wsbuf_[j] != kNewline && wsbuf_[j] != kFormfeed) return false;
+  const SrcPos next = CurPos();
+  for (int j = 0; j < i; ++j) {
+    if (wsbuf_[j] == kIndent) {
+      ++indent_;
+    } else if (--indent_ < 0) {
+      indent_ = 0;
+    }
+  }
+  // WriteByte for each line break, inline.
+  for (int j = i; j < nws_; ++j) {
+    char ch = wsbuf_[j];
+    if (end_alignment_) {
+      ch = '\f';
+      end_alignment_ = false;
+    }
+    if (out_column_ == 1) WriteIndent();
+    *Room(1) = ch;
+    ++used_;
+    ++written_;
+    ++pos_offset_;
+    ++pos_line_;
+    ++out_line_;
+    pos_column_ = 1;
+    out_column_ = 1;
+  }
+  nws_ = 0;
+  // Blank lines of the source survive (a pending line break has cleared
+  // implied_semi_).
+  if (!implied_semi_) {
+    const int n = std::min(next.line - pos_line_, kMaxNewlines);
+    if (n > 0) {
+      WriteByte('\n', n);
+      implied_semi = false;
+    }
+  }
+  if (line_ptr_) {
+    *line_ptr_ = out_line_;
+    line_ptr_ = nullptr;
+  }
+  // WriteToken at the start of a line.
+  const int indent = base_indent_ + indent_;
+  const size_t n = data.size();
+  if (indent > 0 && indent <= 8 && cap_ - used_ > n + 8) {
+    constexpr uint64_t kTabs = 0x0909090909090909ull;
+    char* d = out_->data() + used_;
+    std::memcpy(d, &kTabs, 8);
+    CopyBytes(d + indent, data.data(), n);
+    used_ += static_cast<size_t>(indent) + n;
+    written_ += indent + static_cast<int>(n);
+    SetCur(next);
+    pos_offset_ += static_cast<int>(n);
+    pos_column_ += static_cast<int>(n);
+    out_column_ = 1 + indent + static_cast<int>(n);
+    last_line_ = pos_line_;
+    last_has_file_ = pos_has_file_;
+  } else {
+    WriteToken(next, data);
+  }
+  implied_semi_ = implied_semi;
+  after_frozen_ = false;
+  return true;
+}
 
 void Printer::Token(Tok t) {
   UpdatePrevOpen();

@@ -317,6 +317,7 @@ class Printer {
     after_frozen_ = false;
   }
   [[gnu::noinline]] void SlowItem(std::string_view data, bool is_lit, bool implied_semi);
+  bool LineStart(std::string_view data, bool implied_semi);
   void Lit(Tok kind, std::string_view value);
   void Text(std::string_view s);  // error placeholders for bad trees
   [[gnu::always_inline]] void Item(std::string_view data, bool is_lit, bool implied_semi);
