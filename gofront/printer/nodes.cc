@@ -220,7 +220,6 @@ void Printer::Node(const ast::Node* n) {
     use_node_comments_ = true;
     NextComment();
   }
-  UpdatePrevOpen();
   Kind k = n->kind;
   if (IsExprKind(k)) {
     Expr(static_cast<const ast::Expr*>(n));

@@ -478,7 +478,8 @@ bool Printer::LineStart(std::string_view data, bool implied_semi) {
 }
 
 void Printer::Token(Tok t) {
-  UpdatePrevOpen();
+  prev_real_ = last_real_;
+  last_real_ = t;
   const Spelling& sp = kSpellings.of[static_cast<int>(t)];
   const bool combine = MayCombine(last_tok_, sp.text[0]);
   last_tok_ = t;
@@ -494,7 +495,7 @@ void Printer::Token(Tok t) {
 }
 
 void Printer::Ident(const ast::Ident* id) {
-  UpdatePrevOpen();
+  last_real_ = Tok::IDENT;
   last_tok_ = Tok::IDENT;
   if (QuickReady(id->name.size()) && QuickBlank()) {
     QuickWrite(id->name, nws_ == 1, true);
@@ -504,13 +505,13 @@ void Printer::Ident(const ast::Ident* id) {
 }
 
 void Printer::Lit(Tok kind, std::string_view value) {
-  UpdatePrevOpen();
+  last_real_ = kind;
   last_tok_ = kind;
   Item(value, true, true);
 }
 
 void Printer::Text(std::string_view s) {
-  UpdatePrevOpen();
+  last_real_ = Tok::STRING;
   last_tok_ = Tok::STRING;
   Item(s, true, true);
 }
@@ -662,8 +663,8 @@ void Printer::IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newli
     bool needs_linebreak = false;
     if ((mode_ & kNoExtraBlank) == 0 && last.text.size() > 1 && last.text[1] == '*' &&
         LineFor(last.slash) == next.line && tok != Tok::COMMA &&
-        (tok != Tok::RPAREN || prev_open_ == Tok::LPAREN) &&
-        (tok != Tok::RBRACK || prev_open_ == Tok::LBRACK)) {
+        (tok != Tok::RPAREN || prev_real_ == Tok::LPAREN) &&
+        (tok != Tok::RBRACK || prev_real_ == Tok::LBRACK)) {
       bool contains_linebreak = false;
       for (int i = 0; i < nws_; ++i)
         if (wsbuf_[i] == kNewline || wsbuf_[i] == kFormfeed) contains_linebreak = true;

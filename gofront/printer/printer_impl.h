@@ -260,15 +260,7 @@ class Printer {
   void MeasureText(std::string_view s);
 
   // ---- printing items -------------------------------------------------
-  void UpdatePrevOpen() {
-    if (last_tok_ == Tok::LPAREN || last_tok_ == Tok::LBRACK) {
-      prev_open_ = last_tok_;
-    } else if (last_tok_ != Tok::ILLEGAL) {
-      prev_open_ = Tok::ILLEGAL;
-    }
-  }
   void Ws(WS w) {
-    UpdatePrevOpen();
     if (w == kIgnore) return;
     if (nws_ == static_cast<int>(sizeof(wsbuf_) / sizeof(wsbuf_[0]))) WriteWhitespace(nws_);
     wsbuf_[nws_++] = w;
@@ -280,7 +272,6 @@ class Printer {
     Ws(b);
   }
   void ToggleMode(unsigned m) {
-    UpdatePrevOpen();
     mode_ ^= m;
   }
   void SetPos(Pos p) {
@@ -430,8 +421,12 @@ class Printer {
   unsigned mode_ = 0;
   bool end_alignment_ = false;
   bool implied_semi_ = false;
-  Tok last_tok_ = Tok::ILLEGAL;
-  Tok prev_open_ = Tok::ILLEGAL;
+  Tok last_tok_ = Tok::ILLEGAL;  // of the last item; ILLEGAL after whitespace
+  // The last two tokens printed, whitespace aside: a comment before a
+  // closing parenthesis or bracket is spaced by whether the token before
+  // that opened it.
+  Tok last_real_ = Tok::ILLEGAL;
+  Tok prev_real_ = Tok::ILLEGAL;
   WS wsbuf_[16];
   int nws_ = 0;
 
