@@ -264,10 +264,10 @@ void Printer::DeclList(const ast::Decl* const* decls, size_t n) {
       Linebreak(LineFor(ast::Start(d)), min, kIgnore, multi_line_func);
     }
     bool freeze = !frozen_ && ast::Start(d) == 0;
-    if (freeze) frozen_ = true;
+    if (freeze) SetFrozen(true);
     Decl(d);
     if (freeze) {
-      frozen_ = false;
+      SetFrozen(false);
       after_frozen_ = true;
     }
   }

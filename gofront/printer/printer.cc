@@ -168,6 +168,7 @@ Printer::Printer(Shared* shared, std::string* out, int base_indent, int limit)
     if (out_->size() < used_ + 256) out_->resize(used_ + 256);
     cap_ = out_->size();
   }
+  UpdateQuickStop();
 }
 
 void Printer::GrowOut(size_t n) {
@@ -389,6 +390,7 @@ inline void Printer::EndItem(const SrcPos& next, std::string_view data, bool is_
   if (line_ptr_) {
     *line_ptr_ = out_line_;
     line_ptr_ = nullptr;
+    UpdateQuickStop();
   }
   if (is_lit) {
     WriteString(next, data, true);
@@ -452,6 +454,7 @@ bool Printer::LineStart(std::string_view data, bool implied_semi) {
   if (line_ptr_) {
     *line_ptr_ = out_line_;
     line_ptr_ = nullptr;
+    UpdateQuickStop();
   }
   // WriteToken at the start of a line.
   const int indent = base_indent_ + indent_;
@@ -553,10 +556,12 @@ void Printer::NextComment() {
       comment_ = c;
       comment_offset_ = PosFor(c->list[0]->slash).offset;
       comment_newline_ = CommentsHaveNewline(c);
+      UpdateQuickStop();
       return;
     }
   }
   comment_offset_ = kInfinity;
+  UpdateQuickStop();
 }
 
 bool Printer::CommentBefore(const SrcPos& next) const {
@@ -576,6 +581,7 @@ int Printer::CommentSizeBefore(const SrcPos& next) {
   cindex_ = cindex;
   comment_ = comment;
   comment_offset_ = offset;
+  UpdateQuickStop();
   comment_newline_ = newline;
   return size;
 }

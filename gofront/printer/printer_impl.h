@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -284,8 +285,7 @@ class Printer {
   // room for a blank and the text. The pending whitespace must also be
   // none or a blank (QuickBlank).
   bool QuickReady(size_t n) const {
-    return out_ && !frozen_ && !line_ptr_ && out_column_ != 1 && pos_line_ > 0 && comment_offset_ >= pos_offset_ &&
-           cap_ - used_ > n;
+    return out_column_ != 1 && pos_line_ > 0 && pos_offset_ <= quick_stop_ && cap_ - used_ > n;
   }
   bool QuickBlank() const { return nws_ == 0 || (nws_ == 1 && wsbuf_[0] == kBlank); }
   // What Item does in that case: the blank (which does not move the source
@@ -331,7 +331,10 @@ class Printer {
     return cached_line_;
   }
   int LinesFrom(int line) const { return out_line_ - line; }
-  void RecordLine(int* line) { line_ptr_ = line; }
+  void RecordLine(int* line) {
+    line_ptr_ = line;
+    quick_stop_ = kNoQuick;
+  }
   // Forgets a recorded line that no token claimed before its variable
   // goes out of scope.
   struct LineSlot {
@@ -339,7 +342,10 @@ class Printer {
     int* line;
     LineSlot(Printer* printer, int* l) : p(printer), line(l) {}
     ~LineSlot() {
-      if (p->line_ptr_ == line) p->line_ptr_ = nullptr;
+      if (p->line_ptr_ == line) {
+        p->line_ptr_ = nullptr;
+        p->UpdateQuickStop();
+      }
     }
   };
   int Linebreak(int line, int min, WS ws, bool new_section);
@@ -456,6 +462,17 @@ class Printer {
   // then keeps the line breaks that separate declarations.
   bool after_frozen_ = false;
   int* line_ptr_ = nullptr;
+
+  // Tokens take the short path (QuickReady) while the source offset is at
+  // most quick_stop_: up to the next comment, and never in a measuring
+  // printer, a frozen declaration or with a line to record.
+  static constexpr int kNoQuick = INT_MIN;
+  int quick_stop_ = kNoQuick;
+  void UpdateQuickStop() { quick_stop_ = out_ && !frozen_ && !line_ptr_ ? comment_offset_ : kNoQuick; }
+  void SetFrozen(bool f) {
+    frozen_ = f;
+    UpdateQuickStop();
+  }
 
   // Comments: the file's groups, or one node comment at a time.
   const ast::CommentGroup* const* comments_ = nullptr;
