@@ -510,6 +510,11 @@ void Printer::Ident(const ast::Ident* id) {
 void Printer::Lit(Tok kind, std::string_view value) {
   last_real_ = kind;
   last_tok_ = kind;
+  // A literal without line breaks, tabs or escape bytes prints as a name.
+  if (QuickReady(value.size()) && QuickBlank() && !MaybeSpecial(value.data(), value.size())) {
+    QuickWrite(value, nws_ == 1, true);
+    return;
+  }
   Item(value, true, true);
 }
 
