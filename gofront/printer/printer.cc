@@ -139,13 +139,28 @@ LineTable::LineTable(const token::File* file) {
   int n = file->LineCount();
   starts_.resize(n > 0 ? n : 1, 0);
   for (int i = 1; i <= n; ++i) starts_[i - 1] = file->LineStart(i) - base_;
+  IndexBlocks();
+}
+
+void LineTable::IndexBlocks() {
+  const size_t nblocks = (static_cast<size_t>(size_) >> kBlockShift) + 1;
+  block_line_.resize(nblocks);
+  const size_t n = starts_.size();
+  size_t i = 0;
+  for (size_t b = 0; b < nblocks; ++b) {
+    const int off = static_cast<int>(b << kBlockShift);
+    while (i + 1 < n && starts_[i + 1] <= off) ++i;
+    block_line_[b] = static_cast<int>(i);
+  }
 }
 
 int LineTable::LineSlow(token::Pos p) const {
-  // Look-ups that miss the hint mostly land near it (the end of a list,
-  // then back).
+  // The line at the start of p's block, then the few line starts that
+  // may follow within the block.
+  const int off = p - base_;
   const int n = static_cast<int>(starts_.size());
-  const int i = token::LineIndexNear(starts_.data(), starts_.size(), p - base_, hint_ < n ? hint_ : 0);
+  int i = block_line_[static_cast<size_t>(off) >> kBlockShift];
+  while (i + 1 < n && starts_[static_cast<size_t>(i) + 1] <= off) ++i;
   SetHint(i);
   return i + 1;
 }
@@ -153,6 +168,7 @@ int LineTable::LineSlow(token::Pos p) const {
 void LineTable::MergeLine(int line) {
   if (line < 1 || line >= LineCount()) return;
   starts_.erase(starts_.begin() + line);
+  IndexBlocks();
   hint_ = 0;
   hint_start_ = 0;
   hint_len_ = 0;

@@ -59,6 +59,7 @@ class LineTable {
 
  private:
   int LineSlow(token::Pos p) const;
+  void IndexBlocks();
   // Makes line index i the hint: its start offset and its length (the last
   // line reaches to the end of the file, inclusive).
   void SetHint(int i) const {
@@ -71,6 +72,10 @@ class LineTable {
   int size_ = -1;
   unsigned span_ = 0;  // size_ + 1 for a file, 0 for none
   std::vector<int> starts_;  // offsets of line starts, starts_[0] == 0
+  // For each block of 2^kBlockShift bytes, the index of the line that holds
+  // its first byte.
+  static constexpr int kBlockShift = 6;
+  std::vector<int> block_line_;
   mutable int hint_ = 0;     // index of the line found last
   mutable int hint_start_ = 0;     // its start offset
   mutable unsigned hint_len_ = 0;  // and its length; 0 before the first look-up
