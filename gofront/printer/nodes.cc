@@ -753,15 +753,8 @@ void Printer::ImportPath(const ast::BasicLit* lit) {
   Lit(Tok::STRING, v);
 }
 
-void Printer::Expr1(const ast::Expr* expr, int prec1, int depth) {
+void Printer::ExprSlow(const ast::Expr* expr, int prec1, int depth) {
   if (overflow_) return;
-  if (expr->kind == Kind::Ident) {
-    // The most common expression, with its position at hand.
-    auto x = static_cast<const ast::Ident*>(expr);
-    SetPos(x->name_pos);
-    Ident(x);
-    return;
-  }
   switch (expr->kind) {
     // These start with their left operand, which sets the same position
     // itself; finding it here would walk operand chains again and again.

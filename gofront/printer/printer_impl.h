@@ -384,7 +384,17 @@ class Printer {
   int Cutoff(const ast::BinaryExpr* e, int depth);
   bool SelectorExpr(const ast::SelectorExpr* x, int depth, bool is_method);
   bool PossibleSelectorExpr(const ast::Expr* x, int prec1, int depth);
-  void Expr1(const ast::Expr* x, int prec1, int depth);
+  // Names, the most common expressions, print without a call of their own.
+  void Expr1(const ast::Expr* x, int prec1, int depth) {
+    if (x->kind == ast::Kind::Ident && !overflow_) {
+      auto id = static_cast<const ast::Ident*>(x);
+      SetPos(id->name_pos);
+      Ident(id);
+      return;
+    }
+    ExprSlow(x, prec1, depth);
+  }
+  void ExprSlow(const ast::Expr* x, int prec1, int depth);
   void Expr0(const ast::Expr* x, int depth) { Expr1(x, token::kLowestPrec, depth); }
   void Expr(const ast::Expr* x) { Expr1(x, token::kLowestPrec, 1); }
   void Stmt(const ast::Stmt* s, bool next_is_rbrace);
