@@ -14,6 +14,17 @@ using ast::Kind;
 
 namespace {
 
+// std::log of a list element's size, from a table for the usual sizes.
+double LogOfSize(int size) {
+  static const struct Logs {
+    double of[256];
+    Logs() {
+      for (int i = 0; i < 256; ++i) of[i] = std::log(static_cast<double>(i));
+    }
+  } logs;
+  return size < 256 ? logs.of[size] : std::log(static_cast<double>(size));
+}
+
 const ast::FieldList kEmptyFieldList{};
 
 int Prec(Tok t) { return token::Precedence(t); }
@@ -407,7 +418,7 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
     }
 
     if (size > 0) {
-      lnsum += std::log(static_cast<double>(size));
+      lnsum += LogOfSize(size);
       ++count;
     }
     prev_line = LineFor(ast::End(x));
