@@ -11,156 +11,595 @@ using ast::Kind;
 
 namespace {
 
+int Prec(Tok t) { return token::Precedence(t); }
+
+// Whether a token that starts with next, right after prev, would run
+// together with it: the printer puts a blank between the two.
+bool MayCombine(Tok prev, char next) {
+  switch (prev) {
+    case Tok::INT:
+      return next == '.';
+    case Tok::ADD:
+      return next == '+';
+    case Tok::SUB:
+      return next == '-';
+    case Tok::QUO:
+      return next == '*';
+    case Tok::LSS:
+      return next == '-' || next == '<';
+    case Tok::AND:
+      return next == '&' || next == '^';
+    default:
+      return false;
+  }
+}
+
+int NumFields(const ast::FieldList* f) {
+  if (!f) return 0;
+  int n = 0;
+  for (const ast::Field* g : f->list) n += g->names.empty() ? 1 : static_cast<int>(g->names.size());
+  return n;
+}
+
+const ast::Expr* StripParensAlways(const ast::Expr* x) {
+  while (auto p = ast::As<ast::ParenExpr>(x)) x = p->x;
+  return x;
+}
+
 // OneLineSizer works out, without printing, what a measuring printer finds
-// for the usual elements of multi-line lists (names, literals, calls,
-// composite literals, key/value pairs and the like) when all their tokens
-// lie on one line of the source: then they print on one line, as their
-// tokens with the fixed separators of that layout. Anything else (binary
-// expressions, whose blanks depend on context, function literals, tokens
-// that would run together, nodes without positions) makes it give up, and
-// the caller measures.
+// for a node whose tokens lie on one line of the source (from lo to hi):
+// it prints on one line, as its tokens with the blanks the printer puts
+// between them, which the sizer follows token by token (blanks that keep
+// operators apart included). Binary expressions take their spacing from
+// cutoff, the printer's own rule.
+//
+// Some layouts break the line for certain, so that a measuring printer
+// gives up wherever it stands: a list whose next element starts on a later
+// line, an operand on the line after its operator, a literal's or
+// function's body that ends on another line. Then the sizer reports a size
+// past the limit. Anything it does not know for sure makes it give up
+// (false), and the caller measures.
+template <class CutoffFn>
 class OneLineSizer {
  public:
-  OneLineSizer(Pos lo, Pos hi, int limit, std::string* scratch)
-      : lo_(lo), hi_(hi), limit_(limit), scratch_(scratch) {}
+  OneLineSizer(Pos lo, Pos hi, int limit, std::string* scratch, const CutoffFn& cutoff)
+      : lo_(lo), hi_(hi), limit_(limit), scratch_(scratch), cutoff_(cutoff) {}
 
-  // Adds the size of x printed at precedence prec1; false to give up.
-  bool Expr(const ast::Expr* x, int prec1);
+  // Adds the size of x printed at precedence prec1 and binary depth depth,
+  // or of statement s; false to give up.
+  bool Expr(const ast::Expr* x, int prec1, int depth);
+  bool Stmt(const ast::Stmt* s);
   // Past the limit the exact size no longer matters.
   int size() const { return size_; }
 
  private:
-  bool On(Pos p) const { return p >= lo_ && p < hi_; }
-  bool List(const ast::Expr* const* list, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      if (i > 0) size_ += 2;  // ", "
-      if (!Expr(list[i], token::kLowestPrec)) return false;
-    }
+  // Whether p lies on the line; past the limit anything goes, as the
+  // measurement has ended.
+  bool On(Pos p) const { return (p >= lo_ && p < hi_) || size_ > limit_; }
+  // Whether x, which the sizer gave up on, starts on a later line.
+  bool Below(const ast::Node* x) const { return ast::Start(x) >= hi_; }
+  bool Broken() {
+    size_ = limit_ + 1;
     return true;
   }
+  void Blank() {
+    ++size_;
+    last_ = Tok::ILLEGAL;
+  }
+  void Token(Tok t) {
+    std::string_view s = token::String(t);
+    size_ += static_cast<int>(s.size()) + MayCombine(last_, s[0]);
+    last_ = t;
+  }
+  void Name(const ast::Ident* id) {
+    size_ += static_cast<int>(id->name.size());
+    last_ = Tok::IDENT;
+  }
+  bool Ident(const ast::Ident* id) {
+    if (!On(id->name_pos)) return false;
+    Name(id);
+    return true;
+  }
+  bool List(const ast::Expr* const* list, size_t n, int depth);
+  bool Signature(const ast::FuncType* sig);
+  bool Parameters(const ast::FieldList* fields);
+  bool FieldList(const ast::FieldList* fields, bool is_struct);
+  bool Body(const ast::BlockStmt* b, int header);
+  int Nested(const ast::Node* n, int limit);
 
   Pos lo_, hi_;
   int limit_;
   int size_ = 0;
+  Tok last_ = Tok::ILLEGAL;
   std::string* scratch_;
+  const CutoffFn& cutoff_;
 };
 
-bool OneLineSizer::Expr(const ast::Expr* e, int prec1) {
+// The elements of a list after its opening token (on the line), at the
+// given depth. An element that starts on a later line than the opening
+// token or than the end of the element before gets a line break.
+template <class CutoffFn>
+bool OneLineSizer<CutoffFn>::List(const ast::Expr* const* list, size_t n, int depth) {
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) {
+      Token(Tok::COMMA);
+      Blank();
+    }
+    if (!Expr(list[i], token::kLowestPrec, depth)) {
+      return Below(list[i]) && (i == 0 || ast::End(list[i - 1]) < hi_) && Broken();
+    }
+  }
+  return true;
+}
+
+// A measurement of n on its own, as NodeSize(n, limit) finds it: its size,
+// limit + 1 past the limit, or -1 when the sizer gives up.
+template <class CutoffFn>
+int OneLineSizer<CutoffFn>::Nested(const ast::Node* n, int limit) {
+  OneLineSizer sizer(lo_, hi_, limit, scratch_, cutoff_);
+  bool ok = ast::Kind::BadStmt <= n->kind ? sizer.Stmt(static_cast<const ast::Stmt*>(n))
+                                          : sizer.Expr(static_cast<const ast::Expr*>(n), token::kLowestPrec, 1);
+  if (!ok) return -1;
+  return sizer.size_ <= limit ? sizer.size_ : limit + 1;
+}
+
+template <class CutoffFn>
+bool OneLineSizer<CutoffFn>::Parameters(const ast::FieldList* fields) {
+  if (!On(fields->opening) || !On(fields->closing)) return false;
+  Token(Tok::LPAREN);
+  for (size_t i = 0; i < fields->list.size(); ++i) {
+    const ast::Field* par = fields->list[i];
+    if (!par->type) return false;
+    if (i > 0) {
+      Token(Tok::COMMA);
+      Blank();
+    }
+    if (!par->names.empty()) {
+      for (size_t j = 0; j < par->names.size(); ++j) {
+        if (j > 0) {
+          Token(Tok::COMMA);
+          Blank();
+        }
+        if (!Ident(par->names[j])) return false;
+      }
+      Blank();
+    }
+    if (!Expr(StripParensAlways(par->type), token::kLowestPrec, 1)) return false;
+  }
+  Token(Tok::RPAREN);
+  return true;
+}
+
+template <class CutoffFn>
+bool OneLineSizer<CutoffFn>::Signature(const ast::FuncType* sig) {
+  if (sig->type_params || !sig->params) return false;
+  if (!Parameters(sig->params)) return false;
+  const ast::FieldList* res = sig->results;
+  int n = NumFields(res);
+  if (n == 0) return true;
+  Blank();
+  if (n == 1 && res->list[0]->names.empty()) {
+    return Expr(StripParensAlways(res->list[0]->type), token::kLowestPrec, 1);
+  }
+  return Parameters(res);
+}
+
+// The braces of a struct or interface type and what is between them.
+template <class CutoffFn>
+bool OneLineSizer<CutoffFn>::FieldList(const ast::FieldList* fields, bool is_struct) {
+  if (!fields || !On(fields->opening) || fields->closing == 0) return false;
+  // Over several lines the fields go on lines of their own.
+  if (!On(fields->closing)) return Broken();
+  const auto& list = fields->list;
+  if (list.empty()) {
+    Token(Tok::LBRACE);
+    Token(Tok::RBRACE);
+    return true;
+  }
+  // One short field without tag or comment stays on the line.
+  constexpr int kMaxSize = 30;
+  if (list.size() > 1) return Broken();
+  const ast::Field* f = list[0];
+  if (f->tag || f->comment) return Broken();
+  if (!f->type) return false;
+  int type_size = Nested(f->type, kMaxSize);
+  if (type_size < 0) return false;
+  if ((f->names.empty() ? 0 : 1) + type_size > kMaxSize) return Broken();
+  Token(Tok::LBRACE);
+  Blank();
+  if (is_struct) {
+    for (size_t i = 0; i < f->names.size(); ++i) {
+      if (i > 0) {
+        Token(Tok::COMMA);
+        Blank();
+      }
+      if (!Ident(f->names[i])) return false;
+    }
+    if (!f->names.empty()) Blank();
+    if (!Expr(f->type, token::kLowestPrec, 1)) return false;
+  } else if (!f->names.empty() && f->type->kind == Kind::FuncType) {
+    if (!Ident(f->names[0]) || !Signature(static_cast<const ast::FuncType*>(f->type))) return false;
+  } else if (!Expr(f->type, token::kLowestPrec, 1)) {
+    return false;
+  }
+  Blank();
+  if (!On(fields->closing)) return false;
+  Token(Tok::RBRACE);
+  return true;
+}
+
+// A function literal's body after a header of the given size: on the
+// line when it is short, with few statements, else on lines of its own.
+template <class CutoffFn>
+bool OneLineSizer<CutoffFn>::Body(const ast::BlockStmt* b, int header) {
+  if (!b || !On(b->lbrace) || b->rbrace == 0) return false;
+  if (!On(b->rbrace)) return Broken();
+  constexpr int kMaxSize = 100;
+  if (b->list.size() > 5) return Broken();
+  int body = 0;
+  for (size_t i = 0; i < b->list.size(); ++i) {
+    if (body > kMaxSize) break;
+    if (i > 0) body += 2;  // "; "
+    int s = Nested(b->list[i], kMaxSize);
+    if (s < 0) return false;
+    body += s;
+  }
+  if (header + body > kMaxSize) return Broken();
+  // " {", the statements between blanks, "}".
+  size_ += 3 + (b->list.empty() ? 0 : body + 2);
+  last_ = Tok::RBRACE;
+  return true;
+}
+
+template <class CutoffFn>
+bool OneLineSizer<CutoffFn>::Expr(const ast::Expr* e, int prec1, int depth) {
   if (size_ > limit_) return true;
   switch (e->kind) {
-    case Kind::Ident: {
-      auto x = static_cast<const ast::Ident*>(e);
-      if (!On(x->name_pos)) return false;
-      size_ += static_cast<int>(x->name.size());
-      return true;
-    }
+    case Kind::Ident:
+      return Ident(static_cast<const ast::Ident*>(e));
     case Kind::BasicLit: {
       auto x = static_cast<const ast::BasicLit*>(e);
       if (!On(x->value_pos)) return false;
       std::string_view text = NormalizeNumber(x->lit_kind, x->value, scratch_);
       // Control bytes (raw strings over lines, tabs) end a measurement.
-      if (HasControlByte(text)) {
-        size_ = limit_ + 1;
-      } else {
-        size_ += static_cast<int>(text.size());
-      }
+      if (HasControlByte(text)) return Broken();
+      size_ += static_cast<int>(text.size());
+      last_ = x->lit_kind;
       return true;
+    }
+    case Kind::BinaryExpr: {
+      auto x = static_cast<const ast::BinaryExpr*>(e);
+      if (depth < 1) depth = 1;
+      const int prec = Prec(x->op);
+      // Only trees not made by the parser lack the parentheses.
+      if (prec < prec1) return false;
+      const bool blank = prec < cutoff_(x, depth);
+      auto l = ast::As<ast::BinaryExpr>(x->x);
+      if (!Expr(x->x, prec, depth + (l && Prec(l->op) == prec ? 0 : 1))) return false;
+      if (!On(x->op_pos)) return false;
+      if (blank) Blank();
+      Token(x->op);
+      if (blank) Blank();
+      // An operand on a later line goes on a line of its own.
+      return Expr(x->y, prec + 1, depth + 1) || (Below(x->y) && Broken());
     }
     case Kind::CompositeLit: {
       auto x = static_cast<const ast::CompositeLit*>(e);
-      if (x->incomplete || !On(x->lbrace) || !On(x->rbrace)) return false;
-      if (x->type && !Expr(x->type, token::kHighestPrec)) return false;
-      size_ += 2;
-      return List(x->elts.begin(), x->elts.size());
+      if (x->incomplete) return false;
+      if (x->type && !Expr(x->type, token::kHighestPrec, depth)) return false;
+      if (!On(x->lbrace)) return false;
+      Token(Tok::LBRACE);
+      if (!List(x->elts.begin(), x->elts.size(), 1)) return false;
+      if (size_ > limit_) return true;
+      if (!On(x->rbrace)) return false;
+      last_ = Tok::ILLEGAL;  // after the indent and unindent, which write nothing
+      Token(Tok::RBRACE);
+      return true;
     }
     case Kind::KeyValueExpr: {
       auto x = static_cast<const ast::KeyValueExpr*>(e);
-      if (!On(x->colon)) return false;
-      size_ += 2;  // ": "
-      return Expr(x->key, token::kLowestPrec) && Expr(x->value, token::kLowestPrec);
+      if (!Expr(x->key, token::kLowestPrec, 1) || !On(x->colon)) return false;
+      Token(Tok::COLON);
+      Blank();
+      return Expr(x->value, token::kLowestPrec, 1);
     }
     case Kind::CallExpr: {
       auto x = static_cast<const ast::CallExpr*>(e);
-      if (x->fun->kind == Kind::FuncType || !On(x->lparen) || !On(x->rparen)) return false;
+      if (x->fun->kind == Kind::FuncType) return false;
+      if (x->args.size() > 1) ++depth;
+      if (!Expr(x->fun, token::kHighestPrec, depth) || !On(x->lparen)) return false;
+      Token(Tok::LPAREN);
+      if (!List(x->args.begin(), x->args.size(), depth)) return false;
+      if (size_ > limit_) return true;
       if (x->ellipsis) {
-        // An integer before "..." gets a blank.
-        if (!On(x->ellipsis) || x->args.empty() || x->args.back()->kind == Kind::BasicLit) return false;
-        size_ += 3;
+        if (!On(x->ellipsis)) return false;
+        Token(Tok::ELLIPSIS);
       }
-      size_ += 2;
-      return Expr(x->fun, token::kHighestPrec) && List(x->args.begin(), x->args.size());
+      if (!On(x->rparen)) return false;
+      Token(Tok::RPAREN);
+      return true;
     }
     case Kind::SelectorExpr: {
       auto x = static_cast<const ast::SelectorExpr*>(e);
-      // An integer before "." gets a blank.
-      if (x->x->kind == Kind::BasicLit || !On(x->sel->name_pos)) return false;
-      size_ += 1 + static_cast<int>(x->sel->name.size());
-      return Expr(x->x, token::kHighestPrec);
+      if (!Expr(x->x, token::kHighestPrec, depth)) return false;
+      Token(Tok::PERIOD);
+      // A name on a later line goes there.
+      return Ident(x->sel) || (x->sel->name_pos >= hi_ && Broken());
     }
     case Kind::StarExpr: {
       auto x = static_cast<const ast::StarExpr*>(e);
       if (!On(x->star)) return false;
-      size_ += token::kUnaryPrec < prec1 ? 3 : 1;
-      return Expr(x->x, token::kLowestPrec);
+      bool parens = token::kUnaryPrec < prec1;
+      if (parens) Token(Tok::LPAREN);
+      Token(Tok::MUL);
+      if (!Expr(x->x, token::kLowestPrec, 1)) return false;
+      if (parens) Token(Tok::RPAREN);
+      return true;
     }
     case Kind::UnaryExpr: {
       auto x = static_cast<const ast::UnaryExpr*>(e);
-      // Two operators in a row may need a blank between them.
-      if (x->op == Tok::RANGE || x->x->kind == Kind::UnaryExpr || !On(x->op_pos)) return false;
-      size_ += static_cast<int>(token::String(x->op).size()) + (token::kUnaryPrec < prec1 ? 2 : 0);
-      return Expr(x->x, token::kUnaryPrec);
+      if (!On(x->op_pos)) return false;
+      if (token::kUnaryPrec < prec1) {
+        Token(Tok::LPAREN);
+        if (!Expr(x, token::kLowestPrec, 1)) return false;
+        Token(Tok::RPAREN);
+        return true;
+      }
+      Token(x->op);
+      if (x->op == Tok::RANGE) Blank();
+      return Expr(x->x, token::kUnaryPrec, depth);
     }
     case Kind::ParenExpr: {
       auto x = static_cast<const ast::ParenExpr*>(e);
-      if (x->x->kind == Kind::ParenExpr || !On(x->lparen) || !On(x->rparen)) return false;
-      size_ += 2;
-      return Expr(x->x, token::kLowestPrec);
+      if (!On(x->lparen)) return false;
+      // No double parentheses.
+      if (x->x->kind == Kind::ParenExpr) return Expr(x->x, token::kLowestPrec, depth) && On(x->rparen);
+      Token(Tok::LPAREN);
+      if (!Expr(x->x, token::kLowestPrec, depth > 1 ? depth - 1 : 1) || !On(x->rparen)) return false;
+      Token(Tok::RPAREN);
+      return true;
     }
     case Kind::IndexExpr: {
       auto x = static_cast<const ast::IndexExpr*>(e);
-      if (!On(x->lbrack) || !On(x->rbrack)) return false;
-      size_ += 2;
-      return Expr(x->x, token::kHighestPrec) && Expr(x->index, token::kLowestPrec);
+      if (!Expr(x->x, token::kHighestPrec, 1) || !On(x->lbrack)) return false;
+      Token(Tok::LBRACK);
+      if (!Expr(x->index, token::kLowestPrec, depth + 1) || !On(x->rbrack)) return false;
+      Token(Tok::RBRACK);
+      return true;
+    }
+    case Kind::IndexListExpr: {
+      auto x = static_cast<const ast::IndexListExpr*>(e);
+      if (x->indices.empty() || !Expr(x->x, token::kHighestPrec, 1) || !On(x->lbrack)) return false;
+      Token(Tok::LBRACK);
+      for (size_t i = 0; i < x->indices.size(); ++i) {
+        if (i > 0) {
+          Token(Tok::COMMA);
+          Blank();
+        }
+        if (!Expr(x->indices[i], token::kLowestPrec, depth + 1)) return false;
+      }
+      if (!On(x->rbrack)) return false;
+      Token(Tok::RBRACK);
+      return true;
+    }
+    case Kind::SliceExpr: {
+      auto x = static_cast<const ast::SliceExpr*>(e);
+      if (!Expr(x->x, token::kHighestPrec, 1) || !On(x->lbrack)) return false;
+      Token(Tok::LBRACK);
+      const ast::Expr* idx[3] = {x->low, x->high, x->max};
+      const int n = x->max ? 3 : 2;
+      // At the top, indices that are binary expressions get blanks
+      // around the colons.
+      bool blanks = false;
+      if (depth <= 1) {
+        int count = 0;
+        bool binary = false;
+        for (int i = 0; i < n; ++i) {
+          if (idx[i]) {
+            ++count;
+            binary = binary || idx[i]->kind == Kind::BinaryExpr;
+          }
+        }
+        blanks = count > 1 && binary;
+      }
+      for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+          if (idx[i - 1] && blanks) Blank();
+          Token(Tok::COLON);
+          if (idx[i] && blanks) Blank();
+        }
+        if (idx[i] && !Expr(idx[i], token::kLowestPrec, depth + 1)) return false;
+      }
+      if (!On(x->rbrack)) return false;
+      Token(Tok::RBRACK);
+      return true;
+    }
+    case Kind::TypeAssertExpr: {
+      auto x = static_cast<const ast::TypeAssertExpr*>(e);
+      if (!Expr(x->x, token::kHighestPrec, depth) || !On(x->lparen)) return false;
+      Token(Tok::PERIOD);
+      Token(Tok::LPAREN);
+      if (x->type) {
+        if (!Expr(x->type, token::kLowestPrec, 1)) return false;
+      } else {
+        Token(Tok::TYPE);
+      }
+      if (!On(x->rparen)) return false;
+      Token(Tok::RPAREN);
+      return true;
+    }
+    case Kind::Ellipsis: {
+      auto x = static_cast<const ast::Ellipsis*>(e);
+      if (!On(x->ellipsis)) return false;
+      Token(Tok::ELLIPSIS);
+      return !x->elt || Expr(x->elt, token::kLowestPrec, 1);
     }
     case Kind::ArrayType: {
       auto x = static_cast<const ast::ArrayType*>(e);
       if (!On(x->lbrack)) return false;
-      size_ += 2;
-      if (x->len) {
-        auto dots = ast::As<ast::Ellipsis>(x->len);
-        if (dots && !dots->elt && On(dots->ellipsis)) {
-          size_ += 3;
-        } else if (!Expr(x->len, token::kLowestPrec)) {
-          return false;
-        }
-      }
-      return Expr(x->elt, token::kLowestPrec);
+      Token(Tok::LBRACK);
+      if (x->len && !Expr(x->len, token::kLowestPrec, 1)) return false;
+      Token(Tok::RBRACK);
+      return Expr(x->elt, token::kLowestPrec, 1);
     }
     case Kind::MapType: {
       auto x = static_cast<const ast::MapType*>(e);
       if (!On(x->map_pos)) return false;
-      size_ += 5;  // "map[" and "]"
-      return Expr(x->key, token::kLowestPrec) && Expr(x->value, token::kLowestPrec);
+      Token(Tok::MAP);
+      Token(Tok::LBRACK);
+      if (!Expr(x->key, token::kLowestPrec, 1)) return false;
+      Token(Tok::RBRACK);
+      return Expr(x->value, token::kLowestPrec, 1);
+    }
+    case Kind::ChanType: {
+      auto x = static_cast<const ast::ChanType*>(e);
+      if (!On(x->begin)) return false;
+      if (x->dir == (ast::kSend | ast::kRecv)) {
+        Token(Tok::CHAN);
+      } else if (x->dir == ast::kRecv) {
+        Token(Tok::ARROW);
+        Token(Tok::CHAN);
+      } else {
+        if (!On(x->arrow)) return false;
+        Token(Tok::CHAN);
+        Token(Tok::ARROW);
+      }
+      Blank();
+      return Expr(x->value, token::kLowestPrec, 1);
+    }
+    case Kind::FuncType: {
+      auto x = static_cast<const ast::FuncType*>(e);
+      // A method's type has no "func" in the source, but gets one here.
+      if (!On(x->func_pos ? x->func_pos : x->params ? x->params->opening : 0)) return false;
+      Token(Tok::FUNC);
+      return Signature(x);
+    }
+    case Kind::StructType: {
+      auto x = static_cast<const ast::StructType*>(e);
+      if (x->incomplete || !On(x->struct_pos)) return false;
+      Token(Tok::STRUCT);
+      return FieldList(x->fields, true);
+    }
+    case Kind::InterfaceType: {
+      auto x = static_cast<const ast::InterfaceType*>(e);
+      if (x->incomplete || !On(x->interface_pos)) return false;
+      Token(Tok::INTERFACE);
+      return FieldList(x->methods, false);
+    }
+    case Kind::FuncLit: {
+      auto x = static_cast<const ast::FuncLit*>(e);
+      if (!x->type || !On(x->type->func_pos)) return false;
+      const int start = size_;
+      Token(Tok::FUNC);
+      if (!Signature(x->type)) return false;
+      if (size_ > limit_) return true;
+      return Body(x->body, size_ - start);
     }
     default:
       return false;
   }
 }
 
-// The kinds OneLineSizer may size, for a start.
-bool IsQuickSizeKind(Kind k) {
-  switch (k) {
-    case Kind::CompositeLit:
-    case Kind::KeyValueExpr:
-    case Kind::CallExpr:
-    case Kind::SelectorExpr:
-    case Kind::StarExpr:
-    case Kind::UnaryExpr:
-    case Kind::ParenExpr:
-    case Kind::IndexExpr:
+template <class CutoffFn>
+bool OneLineSizer<CutoffFn>::Stmt(const ast::Stmt* st) {
+  switch (st->kind) {
+    case Kind::ExprStmt:
+      return Expr(static_cast<const ast::ExprStmt*>(st)->x, token::kLowestPrec, 1);
+    case Kind::SendStmt: {
+      auto s = static_cast<const ast::SendStmt*>(st);
+      if (!Expr(s->chan, token::kLowestPrec, 1) || !On(s->arrow)) return false;
+      Blank();
+      Token(Tok::ARROW);
+      Blank();
+      return Expr(s->value, token::kLowestPrec, 1);
+    }
+    case Kind::IncDecStmt: {
+      auto s = static_cast<const ast::IncDecStmt*>(st);
+      if (!Expr(s->x, token::kLowestPrec, 2) || !On(s->tok_pos)) return false;
+      Token(s->tok);
       return true;
+    }
+    case Kind::AssignStmt: {
+      auto s = static_cast<const ast::AssignStmt*>(st);
+      if (s->lhs.empty() || s->rhs.empty()) return false;
+      const int depth = s->lhs.size() > 1 && s->rhs.size() > 1 ? 2 : 1;
+      for (size_t i = 0; i < s->lhs.size(); ++i) {
+        if (i > 0) {
+          Token(Tok::COMMA);
+          Blank();
+        }
+        if (!Expr(s->lhs[i], token::kLowestPrec, depth)) return false;
+      }
+      if (!On(s->tok_pos)) return false;
+      Blank();
+      Token(s->tok);
+      Blank();
+      for (size_t i = 0; i < s->rhs.size(); ++i) {
+        if (i > 0) {
+          Token(Tok::COMMA);
+          Blank();
+        }
+        if (!Expr(s->rhs[i], token::kLowestPrec, depth)) return false;
+      }
+      return true;
+    }
+    case Kind::GoStmt:
+    case Kind::DeferStmt: {
+      bool go = st->kind == Kind::GoStmt;
+      Pos p = go ? static_cast<const ast::GoStmt*>(st)->go : static_cast<const ast::DeferStmt*>(st)->defer;
+      const ast::CallExpr* call =
+          go ? static_cast<const ast::GoStmt*>(st)->call : static_cast<const ast::DeferStmt*>(st)->call;
+      if (!On(p) || !call) return false;
+      Token(go ? Tok::GO : Tok::DEFER);
+      Blank();
+      return Expr(call, token::kLowestPrec, 1);
+    }
+    case Kind::ReturnStmt: {
+      auto s = static_cast<const ast::ReturnStmt*>(st);
+      if (!On(s->return_pos)) return false;
+      Token(Tok::RETURN);
+      if (s->results.empty()) return true;
+      Blank();
+      for (size_t i = 0; i < s->results.size(); ++i) {
+        if (i > 0) {
+          Token(Tok::COMMA);
+          Blank();
+        }
+        if (!Expr(s->results[i], token::kLowestPrec, 1)) return false;
+      }
+      return true;
+    }
+    case Kind::BranchStmt: {
+      auto s = static_cast<const ast::BranchStmt*>(st);
+      if (!On(s->tok_pos)) return false;
+      Token(s->tok);
+      if (!s->label) return true;
+      Blank();
+      return Ident(s->label);
+    }
     default:
       return false;
+  }
+}
+
+// The kinds OneLineSizer may size.
+bool IsQuickSizeKind(Kind k) {
+  switch (k) {
+    case Kind::BadExpr:
+    case Kind::Ident:
+    case Kind::BasicLit:
+      return false;
+    case Kind::ExprStmt:
+    case Kind::SendStmt:
+    case Kind::IncDecStmt:
+    case Kind::AssignStmt:
+    case Kind::GoStmt:
+    case Kind::DeferStmt:
+    case Kind::ReturnStmt:
+    case Kind::BranchStmt:
+      return true;
+    default:
+      return Kind::BadExpr < k && k <= Kind::ChanType;
   }
 }
 
@@ -191,8 +630,11 @@ int Printer::NodeSize(const ast::Node* n, int max_size, Pos start) {
     if (lt.Contains(start)) {
       Pos lo, hi;
       lt.LineExtent(start, &lo, &hi);
-      OneLineSizer sizer(lo, hi, max_size, &scratch_);
-      if (sizer.Expr(static_cast<const ast::Expr*>(n), token::kLowestPrec)) {
+      auto cutoff = [this](const ast::BinaryExpr* b, int depth) { return Cutoff(b, depth); };
+      OneLineSizer sizer(lo, hi, max_size, &scratch_, cutoff);
+      bool ok = ast::Kind::BadStmt <= n->kind ? sizer.Stmt(static_cast<const ast::Stmt*>(n))
+                                              : sizer.Expr(static_cast<const ast::Expr*>(n), token::kLowestPrec, 1);
+      if (ok) {
         size = sizer.size() <= max_size ? sizer.size() : max_size + 1;
         if (quick_size_check.on.load(std::memory_order_relaxed)) {
           Printer m(shared_, nullptr, 0, max_size);

@@ -1,0 +1,157 @@
+// Single-line sizes worked out from the tokens agree with what a measuring
+// printer finds, for elements whose layout has a catch: operator spacing,
+// tokens that would run together, types and function literals on one
+// line, and layouts that break the line for certain.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "gofront/parser/parser.h"
+#include "gofront/printer/printer.h"
+#include "gofront/printer/printer_impl.h"
+#include "platform/stack/stack.h"
+
+namespace gofront::printer {
+namespace {
+
+struct SizeCase {
+  const char* name;
+  const char* text;
+};
+
+class SizesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { quick_size_check.on = true; }
+  void TearDown() override { quick_size_check.on = false; }
+
+  // Prints src with the size check on; expects some size found without a
+  // measuring printer, and every such size to agree with one.
+  static void Check(const std::string& src) {
+    quick_size_check.quick = 0;
+    quick_size_check.mismatches = 0;
+    token::FileSet fset;
+    ast::Arena arena;
+    scanner::ErrorList errors;
+    ast::File* f = parser::ParseFile(fset, "x.go", src, arena, parser::kParseComments, &errors);
+    ASSERT_TRUE(errors.empty()) << errors.String() << src;
+    platform::stack::RunWithLargeStack([&] { PrintFile(fset, f); });
+    EXPECT_GT(quick_size_check.quick.load(), 0) << src;
+    EXPECT_EQ(quick_size_check.mismatches.load(), 0) << src;
+  }
+};
+
+// Elements of multi-line lists, each sized as a whole, as a key and as a
+// value.
+TEST_F(SizesTest, ListElements) {
+  const SizeCase cases[] = {
+      {"sum", "a + b"},
+      {"mixed precedence", "a + b*c"},
+      {"products", "a*b + c*d"},
+      {"shifts", "1<<n - 1"},
+      {"logic", "a == b && c != d || e < f"},
+      {"negated operand", "a - -b"},
+      {"negated product", "f(x, a - -b*c)"},
+      {"plus plus", "f(x, a + +b*c)"},
+      {"divided by pointer", "x / *p"},
+      {"and not xor", "a &^ ^b"},
+      {"and xor", "f(x, a&^b + c & ^d)"},
+      {"less than negated", "a < -b"},
+      {"less than receive", "a < <-c"},
+      {"nested calls", "f(a+b, g(c*d, e-f))"},
+      {"parenthesised", "(a + b) * c"},
+      {"double parentheses", "((a + b)) * c"},
+      {"negated sum", "-(a + b)"},
+      {"operands in a literal", "T{a + b, c * d, e: f - g}"},
+      {"index", "m[k+1]"},
+      {"deref operands", "*p + *q"},
+      {"unary chain", "- -x + ^-y"},
+      {"address of address", "& &x"},
+      {"integer selector", "1 .String()"},
+      {"slice", "x[a:b]"},
+      {"slice open", "x[a+1:]"},
+      {"slice to", "x[:n-1]"},
+      {"slice binaries", "x[i+1 : j]"},
+      {"slice three", "x[i : j+1 : k]"},
+      {"slice deep", "f(a, x[i+1:j])"},
+      {"type assertion", "x.(T)"},
+      {"pointer assertion", "x.(*T).f"},
+      {"interface assertion", "x.(interface{ M() })"},
+      {"index list", "G[int, string]{}"},
+      {"generic call", "G[int, map[K]V](x)"},
+      {"spread", "f(xs...)"},
+      {"spread integer", "f(1 ...)"},
+      {"spread call", "f(a, g()...)"},
+      {"func type", "(func(int) error)(nil)"},
+      {"func type results", "[]func(a, b int) (x int, err error){}"},
+      {"variadic", "[]func(string, ...any){}"},
+      {"func of func", "[]func() func() int{}"},
+      {"parenthesised result", "[]func() (int){}"},
+      {"empty struct", "struct{}{}"},
+      {"one field", "struct{ x int }{1}"},
+      {"two names", "struct{ a, b int }{}"},
+      {"two fields", "struct{ x int; y int }{}"},
+      {"tagged field", "struct{ x int \"tag\" }{}"},
+      {"long field", "struct{ x veryLongTypeNameThatIsLongerThanThirty }{}"},
+      {"empty interface", "interface{}(nil)"},
+      {"one method", "[]interface{ M(int) string }{}"},
+      {"embedded", "[]interface{ io.Reader }{}"},
+      {"two methods", "[]interface{ M(); N() }{}"},
+      {"channels", "[]chan int{}"},
+      {"receive channel", "[]<-chan int{}"},
+      {"send channel", "[]chan<- int{}"},
+      {"channel of channels", "[]chan<- <-chan int{}"},
+      {"parenthesised channel", "[]chan (<-chan int){}"},
+      {"array of any length", "[...]int{1, 2}"},
+      {"map of funcs", "map[string]func(){}"},
+      {"pointers", "[]*T{}"},
+      {"empty func", "func() {}"},
+      {"one statement", "func() int { return 1 }"},
+      {"statements", "func(x int) int { x++; return x }"},
+      {"six statements", "func() { a(); b(); c(); d(); e(); f() }"},
+      {"more statements", "func() { go f(); defer g(); ch <- v; x, y = y, x; x += 2 }"},
+      {"branches", "func() { goto L; break; continue }"},
+      {"called", "func() int { return 1 }()"},
+      {"body over two lines", "func() {\n\t\treturn\n\t}"},
+      {"long body",
+       "func() int { return aVeryLongName + anotherVeryLongName + yetAnotherVeryLongName + andTheLastName }"},
+      {"statement not sized", "func() { if x { return } }"},
+      {"literal over lines", "T{\n\t\ta}"},
+      {"call over lines", "f(\n\t\ta)"},
+      {"second element below", "T{a,\n\t\tb}"},
+      {"inner literal over lines", "T{a: 1, b: U{\n\t\tc}}"},
+      {"operand below", "a +\n\t\tb"},
+      {"struct over lines", "struct {\n\t\tx int\n\t}{}"},
+      {"parenthesised struct over lines", "(*struct {\n\t\tx int\n\t})(nil)"},
+      {"selector below", "New(\"\").\n\t\tParse(x)"},
+      {"raw string over lines", "f(`a\nb`)"},
+      {"closing brace below", "T{a, b,\n\t}"},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Check(std::string("package p\n\nvar _ = []any{\n\t") + c.text + ",\n\tx,\n}\n\nvar _ = map[any]any{\n\t" +
+          c.text + ": 1,\n\tk: " + c.text + ",\n\tx: 2,\n}\n");
+  }
+}
+
+// Statements of one-line function bodies, which decide whether the body
+// stays on the line.
+TEST_F(SizesTest, BodyStatements) {
+  const SizeCase cases[] = {
+      {"return", "return a + b"},
+      {"results", "return 0, nil"},
+      {"assignment", "x := y.(T); return x"},
+      {"parallel assignment", "a, b = b+1, a*2"},
+      {"increment", "a[i]++"},
+      {"send", "ch <- x - 1"},
+      {"go and defer", "go f(x); defer g()"},
+      {"branch", "goto L"},
+      {"expression", "f(a...)"},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Check(std::string("package p\n\nfunc f() { ") + c.text + " }\n");
+  }
+}
+
+}  // namespace
+}  // namespace gofront::printer
