@@ -34,6 +34,22 @@ bool MayCombine(Tok prev, char next) {
   }
 }
 
+// The length and first byte of each token's text.
+struct TokenTexts {
+  struct Text {
+    int size;
+    char first;
+  };
+  Text of[static_cast<int>(Tok::keyword_end) + 1];
+  TokenTexts() {
+    for (int i = 0; i <= static_cast<int>(Tok::keyword_end); ++i) {
+      std::string_view s = token::String(static_cast<Tok>(i));
+      of[i] = {static_cast<int>(s.size()), s.empty() ? '\0' : s[0]};
+    }
+  }
+};
+const TokenTexts kTokenTexts;
+
 int NumFields(const ast::FieldList* f) {
   if (!f) return 0;
   int n = 0;
@@ -67,7 +83,11 @@ class OneLineSizer {
 
   // Adds the size of x printed at precedence prec1 and binary depth depth,
   // or of statement s; false to give up.
-  bool Expr(const ast::Expr* x, int prec1, int depth);
+  bool Expr(const ast::Expr* x, int prec1, int depth) {
+    // Names, the most common case, without a call.
+    if (x->kind == Kind::Ident) return Ident(static_cast<const ast::Ident*>(x));
+    return Compound(x, prec1, depth);
+  }
   bool Stmt(const ast::Stmt* s);
   // Past the limit the exact size no longer matters.
   int size() const { return size_; }
@@ -87,8 +107,8 @@ class OneLineSizer {
     last_ = Tok::ILLEGAL;
   }
   void Token(Tok t) {
-    std::string_view s = token::String(t);
-    size_ += static_cast<int>(s.size()) + MayCombine(last_, s[0]);
+    const TokenTexts::Text& s = kTokenTexts.of[static_cast<int>(t)];
+    size_ += s.size + MayCombine(last_, s.first);
     last_ = t;
   }
   void Name(const ast::Ident* id) {
@@ -100,6 +120,7 @@ class OneLineSizer {
     Name(id);
     return true;
   }
+  bool Compound(const ast::Expr* x, int prec1, int depth);
   bool List(const ast::Expr* const* list, size_t n, int depth);
   bool Signature(const ast::FuncType* sig);
   bool Parameters(const ast::FieldList* fields);
@@ -252,11 +273,9 @@ bool OneLineSizer<CutoffFn>::Body(const ast::BlockStmt* b, int header) {
 }
 
 template <class CutoffFn>
-bool OneLineSizer<CutoffFn>::Expr(const ast::Expr* e, int prec1, int depth) {
+bool OneLineSizer<CutoffFn>::Compound(const ast::Expr* e, int prec1, int depth) {
   if (size_ > limit_) return true;
   switch (e->kind) {
-    case Kind::Ident:
-      return Ident(static_cast<const ast::Ident*>(e));
     case Kind::BasicLit: {
       auto x = static_cast<const ast::BasicLit*>(e);
       if (!On(x->value_pos)) return false;
