@@ -66,8 +66,8 @@ const ast::Expr* StripParensAlways(const ast::Expr* x) {
 // for a node whose tokens lie on one line of the source (from lo to hi):
 // it prints on one line, as its tokens with the blanks the printer puts
 // between them, which the sizer follows token by token (blanks that keep
-// operators apart included). Binary expressions take their spacing from
-// cutoff, the printer's own rule.
+// operators apart included). Binary expressions are spaced by the facts
+// about their operand trees that walk returns, as the printer spaces them.
 //
 // Some layouts break the line for certain, so that a measuring printer
 // gives up wherever it stands: a list whose next element starts on a later
@@ -75,11 +75,11 @@ const ast::Expr* StripParensAlways(const ast::Expr* x) {
 // function's body that ends on another line. Then the sizer reports a size
 // past the limit. Anything it does not know for sure makes it give up
 // (false), and the caller measures.
-template <class CutoffFn>
+template <class WalkFn>
 class OneLineSizer {
  public:
-  OneLineSizer(Pos lo, Pos hi, int limit, std::string* scratch, const CutoffFn& cutoff)
-      : lo_(lo), hi_(hi), limit_(limit), scratch_(scratch), cutoff_(cutoff) {}
+  OneLineSizer(Pos lo, Pos hi, int limit, std::string* scratch, const WalkFn& walk)
+      : lo_(lo), hi_(hi), limit_(limit), scratch_(scratch), walk_(walk) {}
 
   // Adds the size of x printed at precedence prec1 and binary depth depth,
   // or of statement s; false to give up.
@@ -121,6 +121,7 @@ class OneLineSizer {
     return true;
   }
   bool Compound(const ast::Expr* x, int prec1, int depth);
+  bool Binary(const ast::BinaryExpr* x, int prec1, int depth, bool plain);
   bool List(const ast::Expr* const* list, size_t n, int depth);
   bool Signature(const ast::FuncType* sig);
   bool Parameters(const ast::FieldList* fields);
@@ -133,14 +134,14 @@ class OneLineSizer {
   int size_ = 0;
   Tok last_ = Tok::ILLEGAL;
   std::string* scratch_;
-  const CutoffFn& cutoff_;
+  const WalkFn& walk_;
 };
 
 // The elements of a list after its opening token (on the line), at the
 // given depth. An element that starts on a later line than the opening
 // token or than the end of the element before gets a line break.
-template <class CutoffFn>
-bool OneLineSizer<CutoffFn>::List(const ast::Expr* const* list, size_t n, int depth) {
+template <class WalkFn>
+bool OneLineSizer<WalkFn>::List(const ast::Expr* const* list, size_t n, int depth) {
   for (size_t i = 0; i < n; ++i) {
     if (i > 0) {
       Token(Tok::COMMA);
@@ -155,17 +156,17 @@ bool OneLineSizer<CutoffFn>::List(const ast::Expr* const* list, size_t n, int de
 
 // A measurement of n on its own, as NodeSize(n, limit) finds it: its size,
 // limit + 1 past the limit, or -1 when the sizer gives up.
-template <class CutoffFn>
-int OneLineSizer<CutoffFn>::Nested(const ast::Node* n, int limit) {
-  OneLineSizer sizer(lo_, hi_, limit, scratch_, cutoff_);
+template <class WalkFn>
+int OneLineSizer<WalkFn>::Nested(const ast::Node* n, int limit) {
+  OneLineSizer sizer(lo_, hi_, limit, scratch_, walk_);
   bool ok = ast::Kind::BadStmt <= n->kind ? sizer.Stmt(static_cast<const ast::Stmt*>(n))
                                           : sizer.Expr(static_cast<const ast::Expr*>(n), token::kLowestPrec, 1);
   if (!ok) return -1;
   return sizer.size_ <= limit ? sizer.size_ : limit + 1;
 }
 
-template <class CutoffFn>
-bool OneLineSizer<CutoffFn>::Parameters(const ast::FieldList* fields) {
+template <class WalkFn>
+bool OneLineSizer<WalkFn>::Parameters(const ast::FieldList* fields) {
   if (!On(fields->opening) || !On(fields->closing)) return false;
   Token(Tok::LPAREN);
   for (size_t i = 0; i < fields->list.size(); ++i) {
@@ -191,8 +192,8 @@ bool OneLineSizer<CutoffFn>::Parameters(const ast::FieldList* fields) {
   return true;
 }
 
-template <class CutoffFn>
-bool OneLineSizer<CutoffFn>::Signature(const ast::FuncType* sig) {
+template <class WalkFn>
+bool OneLineSizer<WalkFn>::Signature(const ast::FuncType* sig) {
   if (sig->type_params || !sig->params) return false;
   if (!Parameters(sig->params)) return false;
   const ast::FieldList* res = sig->results;
@@ -206,8 +207,8 @@ bool OneLineSizer<CutoffFn>::Signature(const ast::FuncType* sig) {
 }
 
 // The braces of a struct or interface type and what is between them.
-template <class CutoffFn>
-bool OneLineSizer<CutoffFn>::FieldList(const ast::FieldList* fields, bool is_struct) {
+template <class WalkFn>
+bool OneLineSizer<WalkFn>::FieldList(const ast::FieldList* fields, bool is_struct) {
   if (!fields || !On(fields->opening) || fields->closing == 0) return false;
   // Over several lines the fields go on lines of their own.
   if (!On(fields->closing)) return Broken();
@@ -251,8 +252,8 @@ bool OneLineSizer<CutoffFn>::FieldList(const ast::FieldList* fields, bool is_str
 
 // A function literal's body after a header of the given size: on the
 // line when it is short, with few statements, else on lines of its own.
-template <class CutoffFn>
-bool OneLineSizer<CutoffFn>::Body(const ast::BlockStmt* b, int header) {
+template <class WalkFn>
+bool OneLineSizer<WalkFn>::Body(const ast::BlockStmt* b, int header) {
   if (!b || !On(b->lbrace) || b->rbrace == 0) return false;
   if (!On(b->rbrace)) return Broken();
   constexpr int kMaxSize = 100;
@@ -272,8 +273,8 @@ bool OneLineSizer<CutoffFn>::Body(const ast::BlockStmt* b, int header) {
   return true;
 }
 
-template <class CutoffFn>
-bool OneLineSizer<CutoffFn>::Compound(const ast::Expr* e, int prec1, int depth) {
+template <class WalkFn>
+bool OneLineSizer<WalkFn>::Compound(const ast::Expr* e, int prec1, int depth) {
   if (size_ > limit_) return true;
   switch (e->kind) {
     case Kind::BasicLit: {
@@ -286,22 +287,8 @@ bool OneLineSizer<CutoffFn>::Compound(const ast::Expr* e, int prec1, int depth) 
       last_ = x->lit_kind;
       return true;
     }
-    case Kind::BinaryExpr: {
-      auto x = static_cast<const ast::BinaryExpr*>(e);
-      if (depth < 1) depth = 1;
-      const int prec = Prec(x->op);
-      // Only trees not made by the parser lack the parentheses.
-      if (prec < prec1) return false;
-      const bool blank = prec < cutoff_(x, depth);
-      auto l = ast::As<ast::BinaryExpr>(x->x);
-      if (!Expr(x->x, prec, depth + (l && Prec(l->op) == prec ? 0 : 1))) return false;
-      if (!On(x->op_pos)) return false;
-      if (blank) Blank();
-      Token(x->op);
-      if (blank) Blank();
-      // An operand on a later line goes on a line of its own.
-      return Expr(x->y, prec + 1, depth + 1) || (Below(x->y) && Broken());
-    }
+    case Kind::BinaryExpr:
+      return Binary(static_cast<const ast::BinaryExpr*>(e), prec1, depth, false);
     case Kind::CompositeLit: {
       auto x = static_cast<const ast::CompositeLit*>(e);
       if (x->incomplete) return false;
@@ -519,8 +506,54 @@ bool OneLineSizer<CutoffFn>::Compound(const ast::Expr* e, int prec1, int depth) 
   }
 }
 
-template <class CutoffFn>
-bool OneLineSizer<CutoffFn>::Stmt(const ast::Stmt* st) {
+// Binary expression x; plain tells that the tree it belongs to has neither
+// operators that need blanks to stay apart nor both of the precedences 4
+// and 5, and so neither has x.
+template <class WalkFn>
+bool OneLineSizer<WalkFn>::Binary(const ast::BinaryExpr* x, int prec1, int depth, bool plain) {
+  if (size_ > limit_) return true;
+  if (depth < 1) depth = 1;
+  const int prec = Prec(x->op);
+  // Only trees not made by the parser lack the parentheses.
+  if (prec < prec1) return false;
+  // The printer puts blanks around operators below a cutoff, which is 4 at
+  // least.
+  bool blank = true;
+  if (prec >= 4) {
+    int cutoff;
+    if (plain) {
+      cutoff = depth == 1 ? 6 : 4;
+    } else {
+      BinaryFacts f = walk_(x);
+      if (f.max_problem > 0) {
+        cutoff = f.max_problem + 1;
+      } else if (f.has4 && f.has5) {
+        cutoff = depth == 1 ? 5 : 4;
+      } else {
+        plain = true;
+        cutoff = depth == 1 ? 6 : 4;
+      }
+    }
+    blank = prec < cutoff;
+  }
+  // The operands of the walked tree have no more facts than it.
+  if (auto l = ast::As<ast::BinaryExpr>(x->x)) {
+    if (!Binary(l, prec, depth + (Prec(l->op) == prec ? 0 : 1), plain)) return false;
+  } else if (!Expr(x->x, prec, depth + 1)) {
+    return false;
+  }
+  if (!On(x->op_pos)) return false;
+  if (blank) Blank();
+  Token(x->op);
+  if (blank) Blank();
+  auto r = ast::As<ast::BinaryExpr>(x->y);
+  if (r ? Binary(r, prec + 1, depth + 1, plain) : Expr(x->y, prec + 1, depth + 1)) return true;
+  // An operand on a later line goes on a line of its own.
+  return Below(x->y) && Broken();
+}
+
+template <class WalkFn>
+bool OneLineSizer<WalkFn>::Stmt(const ast::Stmt* st) {
   switch (st->kind) {
     case Kind::ExprStmt:
       return Expr(static_cast<const ast::ExprStmt*>(st)->x, token::kLowestPrec, 1);
@@ -649,8 +682,8 @@ int Printer::NodeSize(const ast::Node* n, int max_size, Pos start) {
     if (lt.Contains(start)) {
       Pos lo, hi;
       lt.LineExtent(start, &lo, &hi);
-      auto cutoff = [this](const ast::BinaryExpr* b, int depth) { return Cutoff(b, depth); };
-      OneLineSizer sizer(lo, hi, max_size, &scratch_, cutoff);
+      auto walk = [this](const ast::BinaryExpr* b) { return WalkBinary(b); };
+      OneLineSizer sizer(lo, hi, max_size, &scratch_, walk);
       bool ok = ast::Kind::BadStmt <= n->kind ? sizer.Stmt(static_cast<const ast::Stmt*>(n))
                                               : sizer.Expr(static_cast<const ast::Expr*>(n), token::kLowestPrec, 1);
       if (ok) {
