@@ -907,18 +907,7 @@ void Printer::ExprSlow(const ast::Expr* expr, int prec1, int depth) {
       Token(Tok::LBRACK);
       const ast::Expr* idx[3] = {x->low, x->high, x->max};
       int n = x->max ? 3 : 2;
-      bool needs_blanks = false;
-      if (depth <= 1) {
-        int count = 0;
-        bool has_binaries = false;
-        for (int i = 0; i < n; ++i) {
-          if (idx[i]) {
-            ++count;
-            if (idx[i]->kind == Kind::BinaryExpr) has_binaries = true;
-          }
-        }
-        needs_blanks = count > 1 && has_binaries;
-      }
+      const bool needs_blanks = depth <= 1 && SliceIndicesNeedBlanks(idx, n);
       for (int i = 0; i < n; ++i) {
         if (i > 0) {
           if (idx[i - 1] && needs_blanks) Ws(kBlank);

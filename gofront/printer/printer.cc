@@ -77,25 +77,6 @@ struct Spellings {
 };
 const Spellings kSpellings;
 
-bool MayCombine(Tok prev, char next) {
-  switch (prev) {
-    case Tok::INT:
-      return next == '.';
-    case Tok::ADD:
-      return next == '+';
-    case Tok::SUB:
-      return next == '-';
-    case Tok::QUO:
-      return next == '*';
-    case Tok::LSS:
-      return next == '-' || next == '<';
-    case Tok::AND:
-      return next == '&' || next == '^';
-    default:
-      return false;
-  }
-}
-
 // Whether any of the 8 bytes of x is one of those.
 inline bool MaybeSpecialWord(uint64_t x) { return SpecialMask(x) != 0; }
 

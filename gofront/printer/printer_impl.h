@@ -83,6 +83,42 @@ inline bool HasControlByte(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; });
 }
 
+// Whether a token that starts with next, right after prev, would run
+// together with it: the printer puts a blank between the two.
+inline bool MayCombine(Tok prev, char next) {
+  switch (prev) {
+    case Tok::INT:
+      return next == '.';
+    case Tok::ADD:
+      return next == '+';
+    case Tok::SUB:
+      return next == '-';
+    case Tok::QUO:
+      return next == '*';
+    case Tok::LSS:
+      return next == '-' || next == '<';
+    case Tok::AND:
+      return next == '&' || next == '^';
+    default:
+      return false;
+  }
+}
+
+// Whether the colons of a slice expression at the top get blanks around
+// them: when more than one of its n indices is given and one of them is a
+// binary expression.
+inline bool SliceIndicesNeedBlanks(const ast::Expr* const* idx, int n) {
+  int count = 0;
+  bool binary = false;
+  for (int i = 0; i < n; ++i) {
+    if (idx[i]) {
+      ++count;
+      binary = binary || idx[i]->kind == ast::Kind::BinaryExpr;
+    }
+  }
+  return count > 1 && binary;
+}
+
 // Pending whitespace; the values are the bytes written for them.
 enum WS : char {
   kIgnore = 0,

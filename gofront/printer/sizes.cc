@@ -13,27 +13,6 @@ namespace {
 
 int Prec(Tok t) { return token::Precedence(t); }
 
-// Whether a token that starts with next, right after prev, would run
-// together with it: the printer puts a blank between the two.
-bool MayCombine(Tok prev, char next) {
-  switch (prev) {
-    case Tok::INT:
-      return next == '.';
-    case Tok::ADD:
-      return next == '+';
-    case Tok::SUB:
-      return next == '-';
-    case Tok::QUO:
-      return next == '*';
-    case Tok::LSS:
-      return next == '-' || next == '<';
-    case Tok::AND:
-      return next == '&' || next == '^';
-    default:
-      return false;
-  }
-}
-
 // The length and first byte of each token's text.
 struct TokenTexts {
   struct Text {
@@ -396,18 +375,7 @@ bool OneLineSizer<WalkFn>::Compound(const ast::Expr* e, int prec1, int depth) {
       const int n = x->max ? 3 : 2;
       // At the top, indices that are binary expressions get blanks
       // around the colons.
-      bool blanks = false;
-      if (depth <= 1) {
-        int count = 0;
-        bool binary = false;
-        for (int i = 0; i < n; ++i) {
-          if (idx[i]) {
-            ++count;
-            binary = binary || idx[i]->kind == Kind::BinaryExpr;
-          }
-        }
-        blanks = count > 1 && binary;
-      }
+      const bool blanks = depth <= 1 && SliceIndicesNeedBlanks(idx, n);
       for (int i = 0; i < n; ++i) {
         if (i > 0) {
           if (idx[i - 1] && blanks) Blank();
