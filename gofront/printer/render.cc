@@ -2,12 +2,17 @@
 // where it needs alignment, and loses its escape bytes and the blanks that
 // end its lines.
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "gofront/printer/printer_impl.h"
 #include "platform/tabwriter/tabwriter.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gofront::printer {
 
@@ -78,167 +83,282 @@ void AlignPlain(std::string_view stretch, std::string* out) {
   out->resize(at + TrimSpan(out->data() + at, out->size() - at));
 }
 
+
+// Copies the 64 bytes at s to d, form feeds made newlines, and returns as
+// bits the bytes among them that the copy does not settle: escape bytes,
+// vertical tabs, tabs that follow anything but a tab or a line end (cells
+// beyond indentation) and line ends that follow a blank or a tab (which
+// the trimmer removes). s[-1] must be readable. A tab after a vertical tab
+// is not reported, but the vertical tab is.
+inline uint64_t CopyBlock(const char* s, char* d) {
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i feed = _mm_set1_epi8('\f');
+  const __m128i vtab = _mm_set1_epi8('\v');
+  const __m128i escape = _mm_set1_epi8(kEscape);
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i nine = _mm_set1_epi8(9);
+  const __m128i three = _mm_set1_epi8(3);
+  const __m128i flip = _mm_set1_epi8('\n' ^ '\f');
+  __m128i ev[4];
+  for (int k = 0; k < 4; ++k) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k - 1));  // the bytes before
+    const __m128i is_feed = _mm_cmpeq_epi8(x, feed);
+    const __m128i is_end = _mm_or_si128(_mm_cmpeq_epi8(x, newline), is_feed);
+    const __m128i after_tab = _mm_cmpeq_epi8(y, tab);
+    // After '\t', '\n', '\v' or '\f': y - 9 is at most 3.
+    const __m128i y9 = _mm_sub_epi8(y, nine);
+    const __m128i after_ctl = _mm_cmpeq_epi8(_mm_min_epu8(y9, three), y9);
+    __m128i e = _mm_andnot_si128(after_ctl, _mm_cmpeq_epi8(x, tab));
+    e = _mm_or_si128(e, _mm_and_si128(is_end, _mm_or_si128(after_tab, _mm_cmpeq_epi8(y, blank))));
+    ev[k] = _mm_or_si128(e, _mm_or_si128(_mm_cmpeq_epi8(x, vtab), _mm_cmpeq_epi8(x, escape)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * k), _mm_xor_si128(x, _mm_and_si128(is_feed, flip)));
+  }
+  const __m128i any = _mm_or_si128(_mm_or_si128(ev[0], ev[1]), _mm_or_si128(ev[2], ev[3]));
+  if (_mm_movemask_epi8(any) == 0) return 0;
+  uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ev[k]))) << (16 * k);
+  }
+  return mask;
+#else
+  uint64_t mask = 0;
+  for (int k = 0; k < 64; ++k) {
+    const char c = s[k];
+    const char before = s[k - 1];
+    bool report = false;
+    switch (c) {
+      case '\t':
+        report = before != '\t' && before != '\n' && before != '\v' && before != '\f';
+        break;
+      case '\n':
+      case '\f':
+        report = before == ' ' || before == '\t';
+        break;
+      case '\v':
+      case kEscape:
+        report = true;
+        break;
+      default:
+        break;
+    }
+    d[k] = c == '\f' ? '\n' : c;
+    mask |= static_cast<uint64_t>(report) << k;
+  }
+  return mask;
+#endif
+}
+
+// The offset of the first byte from i on that is below 13 or an escape, or n.
+inline size_t NextControl(const char* p, size_t i, size_t n) {
+#if defined(__SSE2__)
+  const __m128i twelve = _mm_set1_epi8(12);
+  const __m128i escape = _mm_set1_epi8(kEscape);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_subs_epu8(x, twelve), zero), _mm_cmpeq_epi8(x, escape));
+    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)); m != 0) {
+      return i + static_cast<size_t>(std::countr_zero(m));
+    }
+  }
+#else
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    if (uint64_t m = SpecialMask(x); m != 0) return i + static_cast<size_t>(std::countr_zero(m)) / 8;
+  }
+#endif
+  while (i < n && static_cast<unsigned char>(p[i]) >= 13 && p[i] != kEscape) ++i;
+  return i;
+}
+
 }  // namespace
 
 // Runs the printer's output through the tabwriter and the trimmer. The
 // tabwriter starts afresh after every line without cells and after every
 // form feed; a stretch up to such a point whose only cells are leading
 // indentation comes out of it unchanged (one tab per indentation cell,
-// form feeds as newlines), so such stretches skip it: they are copied to
-// the output in runs, trimmed on the way, and only a stretch that turns out
-// to need alignment goes through the tabwriter, which trims as well.
+// form feeds as newlines), so such stretches skip it. The text is copied
+// to the output 64 bytes at a time; the bytes a copy cannot settle (see
+// CopyBlock) are handled one by one: escaped text is copied without its
+// escape bytes, blanks at line ends are trimmed, and a cell beyond
+// indentation sends its whole stretch through the tabwriter instead.
+//
+// Where a stretch starts is only worked out when needed, by looking back
+// from the line at hand: the text since the last byte handled one by one
+// (the mark) holds no escapes, no cells beyond indentation and no trimmed
+// blanks, so the output there is the text itself, byte for byte.
 std::string Render(std::string& raw) {
-  std::string out;
-  out.reserve(raw.size() + raw.size() / 4);
-  // The tabwriter drops the escape bytes and the blanks that end lines
-  // itself, as the trimmer would.
-  platform::tabwriter::ElasticTabWriter tw(
-      &out, 0, 8, 1, ' ',
-      platform::tabwriter::ElasticTabWriter::kDiscardEmptyColumns |
-          platform::tabwriter::ElasticTabWriter::kTabIndent |
-          platform::tabwriter::ElasticTabWriter::kStripEscape |
-          platform::tabwriter::ElasticTabWriter::kTrimTrailing);
-  const char* p = raw.data();
+  using platform::tabwriter::ElasticTabWriter;
+  const char* const p = raw.data();
   const size_t n = raw.size();
-  // The text not yet copied to out starts at run. It holds no escapes, and
-  // its form feeds, whose offsets are in feeds, become newlines. Runs stay
-  // short enough for cheap copies.
-  constexpr size_t kMaxRun = 2048;
-  constexpr int kMaxFeeds = 32;
-  size_t run = 0;
-  size_t feeds[kMaxFeeds];
-  int nfeeds = 0;
-  auto copy_run = [&](size_t end) {
-    const size_t at = out.size();
-    out.append(p + run, end - run);
-    char* const o = out.data() + at - run;  // o[k] is where p[k] went
-    for (int k = 0; k < nfeeds; ++k) o[feeds[k]] = '\n';
-    nfeeds = 0;
-    run = end;
+  std::string out;
+  // The output outgrows the text only by alignment padding. It grows in
+  // steps whose zero filling stays cheap, in the room reserved here.
+  out.reserve(n + n / 4 + 4096);
+  size_t w = 0;  // output length; out.size() is the room
+  auto room = [&](size_t k) {
+    while (out.size() < w + k) out.resize(out.size() + 2048);
   };
-  size_t keep = 0;        // blanks and tabs before this do not end a line
-  size_t start = 0;       // of the stretch since the last reset
-  size_t wstart = 0;      // where the stretch goes in out
-  bool aligned = false;   // the stretch has cells beyond indentation
-  bool leading = true;    // still in the line's indentation
-  bool cells = false;     // the line has a cell ended by a tab
-  bool plain = false;     // the stretch has an empty or unclosed escape
-  // Replaces what was copied of the stretch up to end by the tabwriter's
-  // output for it.
-  auto align = [&](size_t end) {
-    if (run < start) copy_run(start);
-    out.resize(wstart);
+  auto put = [&](const char* s, size_t len) {
+    while (len > 0) {
+      const size_t chunk = std::min<size_t>(len, 2048);
+      room(chunk);
+      std::memcpy(out.data() + w, s, chunk);
+      w += chunk;
+      s += chunk;
+      len -= chunk;
+    }
+  };
+  ElasticTabWriter tw(&out, 0, 8, 1, ' ',
+                      ElasticTabWriter::kDiscardEmptyColumns | ElasticTabWriter::kTabIndent |
+                          ElasticTabWriter::kStripEscape | ElasticTabWriter::kTrimTrailing);
+
+  // What is known at the mark.
+  struct Mark {
+    size_t in = 0;       // offset in the text
+    size_t out = 0;      // output length there
+    size_t start = 0;    // of the stretch there
+    size_t wstart = 0;   // output length at start
+    bool plain = false;  // the stretch has an empty escape before the mark
+    bool inner = false;  // the mark is inside a line (after escaped text)
+    bool cells = false;  // that line has indentation before the mark
+  } mark;
+  struct Stretch {
+    size_t start, wstart;
+    bool plain;
+  };
+  auto is_end = [&](size_t k) { return p[k] == '\n' || p[k] == '\f'; };
+  // The start of the line that holds offset k, or the mark.
+  auto line_start = [&](size_t k) {
+    while (k > mark.in && !is_end(k - 1)) --k;
+    return k;
+  };
+  // The stretch that holds the line starting at b (b >= mark.in).
+  auto stretch_of = [&](size_t b) -> Stretch {
+    size_t k = b;
+    while (k > mark.in) {
+      if (p[k - 1] == '\f') break;
+      const size_t ls = line_start(k - 1);
+      const bool cells = ls == mark.in && mark.inner ? mark.cells : p[ls] == '\t';
+      if (!cells) break;
+      k = ls;
+    }
+    if (k == mark.in) return {mark.start, mark.wstart, mark.plain};
+    return {k, mark.out + (k - mark.in), false};
+  };
+  auto set_mark = [&](size_t in, const Stretch& s, bool plain, bool inner, bool cells) {
+    mark = Mark{in, w, s.start, s.wstart, plain, inner, cells};
+  };
+  // Replaces the output from s on by the tabwriter's for text [s.start, end).
+  auto align = [&](const Stretch& s, size_t end, bool plain) {
+    out.resize(s.wstart);
+    const std::string_view stretch(p + s.start, end - s.start);
     if (!plain) {
-      tw.Write(std::string_view(p + start, end - start));
+      tw.Write(stretch);
       if (end == n) tw.Flush();
     } else {
-      AlignPlain(std::string_view(p + start, end - start), &out);
+      AlignPlain(stretch, &out);
     }
-    run = end;
-    nfeeds = 0;
+    w = out.size();
+    set_mark(end, Stretch{end, w, false}, false, false, false);
   };
-  // Bytes that matter to the scan; all others are plain text.
-  static const struct Special {
-    bool of[256] = {};
-    Special() {
-      for (unsigned char c : {static_cast<unsigned char>(kEscape), static_cast<unsigned char>('\t'),
-                              static_cast<unsigned char>('\v'), static_cast<unsigned char>('\f'),
-                              static_cast<unsigned char>('\n')})
-        of[c] = true;
-    }
-  } special;
+
+  size_t keep = 0;  // output before this is not trimmed
   size_t i = 0;
+  bool done = false;
   while (i < n) {
-    // The next byte that may be special.
-    size_t j = i;
-    uint64_t m = 0;
-    for (; j + 8 <= n; j += 8) {
-      uint64_t x;
-      std::memcpy(&x, p + j, 8);
-      if ((m = SpecialMask(x)) != 0) break;
-    }
-    if (m != 0) {
-      j += static_cast<size_t>(std::countr_zero(m)) / 8;
+    room(64);
+    uint64_t ev;
+    const size_t len = std::min<size_t>(n - i, 64);
+    if (i > 0 && len == 64) {
+      ev = CopyBlock(p + i, out.data() + w);
     } else {
-      while (j < n && !special.of[static_cast<unsigned char>(p[j])]) ++j;
-      if (j == n) break;
+      // The first and the last block, padded with plain text.
+      char buf[80];
+      std::memset(buf, 'a', sizeof buf);
+      buf[15] = i > 0 ? p[i - 1] : '\n';
+      std::memcpy(buf + 16, p + i, len);
+      ev = CopyBlock(buf + 16, out.data() + w);
+      if (len < 64) ev &= (uint64_t{1} << len) - 1;
     }
-    if (j != i) leading = false;
-    i = j;
+    if (ev == 0) {
+      i += len;
+      w += len;
+      continue;
+    }
+    const size_t skip = static_cast<size_t>(std::countr_zero(ev));
+    i += skip;
+    w += skip;
     const char c = p[i];
-    switch (c) {
-      case kEscape: {
-        const void* close = std::memchr(p + i + 1, kEscape, n - i - 1);
-        if (close == nullptr) {
-          plain = true;  // an unclosed escape: the tabwriter closes it
-          i = n;
+    if (c == kEscape) {
+      const size_t b = line_start(i);
+      const Stretch s = stretch_of(b);
+      const void* close = std::memchr(p + i + 1, kEscape, n - i - 1);
+      if (close == nullptr) {
+        align(s, n, true);  // the tabwriter closes the escape
+        done = true;
+        break;
+      }
+      const size_t end = static_cast<size_t>(static_cast<const char*>(close) - p);
+      put(p + i + 1, end - i - 1);
+      const bool cells = b == mark.in && mark.inner ? mark.cells : p[b] == '\t';
+      set_mark(end + 1, s, s.plain || end == i + 1, true, cells);
+      keep = w;
+      i = end + 1;
+    } else if (c == '\n' || c == '\f') {
+      // Blanks or tabs end the line.
+      char* const o = out.data();
+      while (w > keep && (o[w - 1] == ' ' || o[w - 1] == '\t')) --w;
+      o[w++] = '\n';
+      ++i;
+      Stretch s = stretch_of(i);
+      if (s.start == i) s.wstart = w;
+      set_mark(i, s, s.plain, false, false);
+    } else {
+      // A cell beyond indentation: find the end of its stretch.
+      const Stretch s = stretch_of(line_start(i));
+      bool plain = s.plain;
+      bool cells = true;
+      size_t end = n;
+      for (size_t j = i;;) {
+        j = NextControl(p, j, n);
+        if (j == n) break;
+        const char d = p[j];
+        if (d == kEscape) {
+          const void* close = std::memchr(p + j + 1, kEscape, n - j - 1);
+          if (close == nullptr) {
+            plain = true;
+            break;
+          }
+          const size_t e = static_cast<size_t>(static_cast<const char*>(close) - p);
+          if (e == j + 1) plain = true;
+          j = e + 1;
           continue;
         }
-        size_t end = static_cast<size_t>(static_cast<const char*>(close) - p);
-        if (end == i + 1) plain = true;
-        copy_run(i);
-        out.append(p + i + 1, end - i - 1);
-        i = end + 1;
-        run = keep = i;
-        leading = false;
-        continue;
-      }
-      case '\t':
-        if (!leading) aligned = true;
-        cells = true;
-        break;
-      case '\v':
-        aligned = true;
-        cells = true;
-        leading = false;
-        break;
-      case '\n':
-      case '\f': {
-        const bool ends = c == '\f' || !cells;
-        if (ends && aligned) {
-          align(i + 1);
-        } else if (i > keep && (p[i - 1] == ' ' || p[i - 1] == '\t')) {
-          size_t e = i - 1;
-          while (e > keep && (p[e - 1] == ' ' || p[e - 1] == '\t')) --e;
-          copy_run(e);
-          out.push_back('\n');
-          run = i + 1;
-        } else if (c == '\f') {
-          if (nfeeds == kMaxFeeds || i - run >= kMaxRun) {
-            copy_run(i);
-            out.push_back('\n');
-            run = i + 1;
-          } else {
-            feeds[nfeeds++] = i;
-          }
-        } else if (i - run >= kMaxRun) {
-          copy_run(i + 1);
+        if (d == '\t' || d == '\v') {
+          cells = true;
+        } else if (d == '\f' || (d == '\n' && !cells)) {
+          end = j + 1;
+          break;
+        } else if (d == '\n') {
+          cells = false;
         }
-        ++i;
-        if (ends) {
-          start = i;
-          wstart = out.size() + (i - run);
-          aligned = false;
-          plain = false;
-        }
-        keep = i;
-        cells = p[i] == '\t';  // raw ends in a NUL
-        leading = true;
-        // The indentation of the next line.
-        while (p[i] == '\t') ++i;
-        continue;
+        ++j;
       }
-      default:  // another control byte
-        leading = false;
-        break;
+      align(s, end, plain);
+      i = end;
     }
-    ++i;
   }
-  if (start < n) {
-    align(n);  // an unfinished line: leave it to the tabwriter
-  } else {
-    copy_run(n);
+  if (!done && n > 0) {
+    // An unfinished stretch at the end goes through the tabwriter.
+    const Stretch s = stretch_of(line_start(n));
+    if (s.start < n) align(s, n, s.plain);
   }
+  out.resize(w);
   std::string().swap(raw);
   return out;
 }
