@@ -84,71 +84,80 @@ void AlignPlain(std::string_view stretch, std::string* out) {
 }
 
 
-// Copies the 64 bytes at s to d, form feeds made newlines, and returns as
-// bits the bytes among them that the copy does not settle: escape bytes,
-// vertical tabs, tabs that follow anything but a tab or a line end (cells
-// beyond indentation) and line ends that follow a blank or a tab (which
-// the trimmer removes). s[-1] must be readable. A tab after a vertical tab
-// is not reported, but the vertical tab is.
-inline uint64_t CopyBlock(const char* s, char* d) {
+// Copies blocks of 64 bytes from s to d, form feeds made newlines, up to
+// count of them or up to the first with bytes that a copy does not settle:
+// escape bytes, vertical tabs, tabs that follow anything but a tab or a
+// line end (cells beyond indentation) and line ends that follow a blank or
+// a tab (which the trimmer removes). Returns the number of blocks before
+// that one, which is copied too, and sets *found to its bytes of that kind
+// as bits (0 if all count blocks were plain). s[-1] must be readable. A tab
+// after a vertical tab is not reported, but the vertical tab is.
+size_t CopyPlain(const char* s, char* d, size_t count, uint64_t* found) {
 #if defined(__SSE2__)
   const __m128i tab = _mm_set1_epi8('\t');
   const __m128i newline = _mm_set1_epi8('\n');
   const __m128i feed = _mm_set1_epi8('\f');
   const __m128i vtab = _mm_set1_epi8('\v');
-  const __m128i escape = _mm_set1_epi8(kEscape);
   const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i nine = _mm_set1_epi8(9);
-  const __m128i three = _mm_set1_epi8(3);
-  const __m128i flip = _mm_set1_epi8('\n' ^ '\f');
-  __m128i ev[4];
-  for (int k = 0; k < 4; ++k) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k - 1));  // the bytes before
-    const __m128i is_feed = _mm_cmpeq_epi8(x, feed);
-    const __m128i is_end = _mm_or_si128(_mm_cmpeq_epi8(x, newline), is_feed);
-    const __m128i after_tab = _mm_cmpeq_epi8(y, tab);
-    // After '\t', '\n', '\v' or '\f': y - 9 is at most 3.
-    const __m128i y9 = _mm_sub_epi8(y, nine);
-    const __m128i after_ctl = _mm_cmpeq_epi8(_mm_min_epu8(y9, three), y9);
-    __m128i e = _mm_andnot_si128(after_ctl, _mm_cmpeq_epi8(x, tab));
-    e = _mm_or_si128(e, _mm_and_si128(is_end, _mm_or_si128(after_tab, _mm_cmpeq_epi8(y, blank))));
-    ev[k] = _mm_or_si128(e, _mm_or_si128(_mm_cmpeq_epi8(x, vtab), _mm_cmpeq_epi8(x, escape)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * k), _mm_xor_si128(x, _mm_and_si128(is_feed, flip)));
-  }
-  const __m128i any = _mm_or_si128(_mm_or_si128(ev[0], ev[1]), _mm_or_si128(ev[2], ev[3]));
-  if (_mm_movemask_epi8(any) == 0) return 0;
-  uint64_t mask = 0;
-  for (int k = 0; k < 4; ++k) {
-    mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ev[k]))) << (16 * k);
-  }
-  return mask;
-#else
-  uint64_t mask = 0;
-  for (int k = 0; k < 64; ++k) {
-    const char c = s[k];
-    const char before = s[k - 1];
-    bool report = false;
-    switch (c) {
-      case '\t':
-        report = before != '\t' && before != '\n' && before != '\v' && before != '\f';
-        break;
-      case '\n':
-      case '\f':
-        report = before == ' ' || before == '\t';
-        break;
-      case '\v':
-      case kEscape:
-        report = true;
-        break;
-      default:
-        break;
+  const __m128i ones = _mm_set1_epi8(-1);  // kEscape
+  for (size_t b = 0; b < count; ++b, s += 64, d += 64) {
+    __m128i ev[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k - 1));  // the bytes before
+      const __m128i is_feed = _mm_cmpeq_epi8(x, feed);
+      const __m128i is_end = _mm_or_si128(_mm_cmpeq_epi8(x, newline), is_feed);
+      const __m128i after_tab = _mm_cmpeq_epi8(y, tab);
+      const __m128i after_end = _mm_or_si128(_mm_cmpeq_epi8(y, newline), _mm_cmpeq_epi8(y, feed));
+      __m128i e = _mm_andnot_si128(_mm_or_si128(after_tab, after_end), _mm_cmpeq_epi8(x, tab));
+      e = _mm_or_si128(e, _mm_and_si128(is_end, _mm_or_si128(after_tab, _mm_cmpeq_epi8(y, blank))));
+      ev[k] = _mm_or_si128(e, _mm_or_si128(_mm_cmpeq_epi8(x, vtab), _mm_cmpeq_epi8(x, ones)));
+      // A form feed less 2 is a newline; is_feed is -1 there.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * k), _mm_add_epi8(_mm_add_epi8(x, is_feed), is_feed));
     }
-    d[k] = c == '\f' ? '\n' : c;
-    mask |= static_cast<uint64_t>(report) << k;
+    const __m128i any = _mm_or_si128(_mm_or_si128(ev[0], ev[1]), _mm_or_si128(ev[2], ev[3]));
+    if (_mm_movemask_epi8(any) != 0) {
+      uint64_t mask = 0;
+      for (int k = 0; k < 4; ++k) {
+        mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ev[k]))) << (16 * k);
+      }
+      *found = mask;
+      return b;
+    }
   }
-  return mask;
+#else
+  for (size_t b = 0; b < count; ++b, s += 64, d += 64) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; ++k) {
+      const char c = s[k];
+      const char before = s[k - 1];
+      bool report = false;
+      switch (c) {
+        case '\t':
+          report = before != '\t' && before != '\n' && before != '\f';
+          break;
+        case '\n':
+        case '\f':
+          report = before == ' ' || before == '\t';
+          break;
+        case '\v':
+        case kEscape:
+          report = true;
+          break;
+        default:
+          break;
+      }
+      d[k] = c == '\f' ? '\n' : c;
+      mask |= static_cast<uint64_t>(report) << k;
+    }
+    if (mask != 0) {
+      *found = mask;
+      return b;
+    }
+  }
 #endif
+  *found = 0;
+  return count;
 }
 
 // The offset of the first byte from i on that is below 13 or an escape, or n.
@@ -175,6 +184,22 @@ inline size_t NextControl(const char* p, size_t i, size_t n) {
   return i;
 }
 
+// The offset just past the last line end in p[lo, k), or lo.
+inline size_t LineStart(const char* p, size_t lo, size_t k) {
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i feed = _mm_set1_epi8('\f');
+  for (; k - lo >= 16; k -= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k - 16));
+    const unsigned m =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, newline), _mm_cmpeq_epi8(x, feed))));
+    if (m != 0) return k - 16 + static_cast<size_t>(std::bit_width(m));
+  }
+#endif
+  while (k > lo && p[k - 1] != '\n' && p[k - 1] != '\f') --k;
+  return k;
+}
+
 }  // namespace
 
 // Runs the printer's output through the tabwriter and the trimmer. The
@@ -195,9 +220,9 @@ std::string Render(std::string& raw) {
   using platform::tabwriter::ElasticTabWriter;
   const char* const p = raw.data();
   const size_t n = raw.size();
-  std::string out;
   // The output outgrows the text only by alignment padding. It grows in
   // steps whose zero filling stays cheap, in the room reserved here.
+  std::string out;
   out.reserve(n + n / 4 + 4096);
   size_t w = 0;  // output length; out.size() is the room
   auto room = [&](size_t k) {
@@ -213,7 +238,8 @@ std::string Render(std::string& raw) {
       len -= chunk;
     }
   };
-  ElasticTabWriter tw(&out, 0, 8, 1, ' ',
+  std::string aligned;  // the tabwriter's output for a stretch
+  ElasticTabWriter tw(&aligned, 0, 8, 1, ' ',
                       ElasticTabWriter::kDiscardEmptyColumns | ElasticTabWriter::kTabIndent |
                           ElasticTabWriter::kStripEscape | ElasticTabWriter::kTrimTrailing);
 
@@ -231,12 +257,8 @@ std::string Render(std::string& raw) {
     size_t start, wstart;
     bool plain;
   };
-  auto is_end = [&](size_t k) { return p[k] == '\n' || p[k] == '\f'; };
   // The start of the line that holds offset k, or the mark.
-  auto line_start = [&](size_t k) {
-    while (k > mark.in && !is_end(k - 1)) --k;
-    return k;
-  };
+  auto line_start = [&](size_t k) { return LineStart(p, mark.in, k); };
   // The stretch that holds the line starting at b (b >= mark.in).
   auto stretch_of = [&](size_t b) -> Stretch {
     size_t k = b;
@@ -255,15 +277,16 @@ std::string Render(std::string& raw) {
   };
   // Replaces the output from s on by the tabwriter's for text [s.start, end).
   auto align = [&](const Stretch& s, size_t end, bool plain) {
-    out.resize(s.wstart);
+    aligned.clear();
     const std::string_view stretch(p + s.start, end - s.start);
     if (!plain) {
       tw.Write(stretch);
       if (end == n) tw.Flush();
     } else {
-      AlignPlain(stretch, &out);
+      AlignPlain(stretch, &aligned);
     }
-    w = out.size();
+    w = s.wstart;
+    put(aligned.data(), aligned.size());
     set_mark(end, Stretch{end, w, false}, false, false, false);
   };
 
@@ -271,24 +294,29 @@ std::string Render(std::string& raw) {
   size_t i = 0;
   bool done = false;
   while (i < n) {
-    room(64);
     uint64_t ev;
-    const size_t len = std::min<size_t>(n - i, 64);
-    if (i > 0 && len == 64) {
-      ev = CopyBlock(p + i, out.data() + w);
+    if (i > 0 && n - i >= 64) {
+      const size_t count = std::min<size_t>((n - i) / 64, 32);
+      room(count * 64);
+      const size_t plain = CopyPlain(p + i, out.data() + w, count, &ev);
+      i += plain * 64;
+      w += plain * 64;
+      if (ev == 0) continue;
     } else {
       // The first and the last block, padded with plain text.
+      room(64);
+      const size_t len = std::min<size_t>(n - i, 64);
       char buf[80];
       std::memset(buf, 'a', sizeof buf);
       buf[15] = i > 0 ? p[i - 1] : '\n';
       std::memcpy(buf + 16, p + i, len);
-      ev = CopyBlock(buf + 16, out.data() + w);
+      CopyPlain(buf + 16, out.data() + w, 1, &ev);
       if (len < 64) ev &= (uint64_t{1} << len) - 1;
-    }
-    if (ev == 0) {
-      i += len;
-      w += len;
-      continue;
+      if (ev == 0) {
+        i += len;
+        w += len;
+        continue;
+      }
     }
     const size_t skip = static_cast<size_t>(std::countr_zero(ev));
     i += skip;
