@@ -88,7 +88,7 @@ ElasticTabWriter::ElasticTabWriter(std::string* out, int minwidth, int tabwidth,
 }
 
 int ElasticTabWriter::RuneCount(size_t begin, size_t end) const {
-  const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
+  const auto* s = reinterpret_cast<const unsigned char*>(buf_);
   int count = 0;
   size_t i = begin;
   for (;;) {
@@ -149,10 +149,21 @@ void ElasticTabWriter::EndMarkup(size_t end, bool closed) {
 
 void ElasticTabWriter::Write(std::string_view text) {
   const auto& special = (flags_ & kFilterHTML) != 0 ? kSpecialHTML : kSpecialPlain;
-  size_t i = text_.size();
-  text_.append(text);
-  const char* s = text_.data();
-  const size_t n = text_.size();
+  // With nothing buffered the text is read where it is, and only what is
+  // left unflushed at the end is kept.
+  const bool direct = text_.empty();
+  size_t i = 0;
+  if (direct) {
+    buf_ = text.data();
+    bufLen_ = text.size();
+  } else {
+    i = text_.size();
+    text_.append(text);
+    buf_ = text_.data();
+    bufLen_ = text_.size();
+  }
+  const char* s = buf_;
+  const size_t n = bufLen_;
   uint64_t high = 0;  // the bytes of the current cell looked at, or'ed
   while (i < n) {
     if (endChar_ != 0) {
@@ -193,11 +204,11 @@ void ElasticTabWriter::Write(std::string_view text) {
             FlushLines(i + 1);
             if (ch == '\f' && (flags_ & kDebug) != 0) out_->append("---\n");
           }
-          // Indentation: empty cells ended by tabs (text_ ends in a NUL).
-          if (s[i + 1] == '\t') {
+          // Indentation: empty cells ended by tabs.
+          if (i + 1 < n && s[i + 1] == '\t') {
             do {
               cells_.push_back(Cell{static_cast<int>(++i), 0, 0, 0, true});
-            } while (s[i + 1] == '\t');
+            } while (i + 1 < n && s[i + 1] == '\t');
             cellStart_ = i + 1;
           }
         }
@@ -218,8 +229,14 @@ void ElasticTabWriter::Write(std::string_view text) {
   }
   if ((high & kHigh) != 0) ascii_ = false;
   // Drop the text of the lines flushed.
-  if (textStart_ > 0) {
+  if (direct) {
+    text_.assign(s + textStart_, n - textStart_);
+  } else if (textStart_ > 0) {
     text_.erase(0, textStart_);
+  }
+  buf_ = text_.data();
+  bufLen_ = text_.size();
+  if (textStart_ > 0) {
     for (Cell& cell : cells_) cell.end -= static_cast<int>(textStart_);
     for (size_t& at : stripped_) at -= textStart_;
     cellStart_ -= textStart_;
@@ -229,6 +246,8 @@ void ElasticTabWriter::Write(std::string_view text) {
 }
 
 void ElasticTabWriter::Flush() {
+  buf_ = text_.data();
+  bufLen_ = text_.size();
   const size_t end = text_.size();
   if (static_cast<int>(end - cellStart_) > strippedInCell_) {
     openEscape_ = endChar_ == kEscape;
@@ -270,7 +289,7 @@ char* ElasticTabWriter::WritePadding(char* d, int textw, int cellw, bool useTabs
 // bytes to drop; keep moves to where the last of them was, since blanks
 // before it are escaped text or come before escaped text.
 inline char* ElasticTabWriter::CopyCell(char* d, size_t begin, const Cell& cell, char*& keep) const {
-  const char* s = text_.data();
+  const char* s = buf_;
   const size_t end = static_cast<size_t>(cell.end);
   if (static_cast<size_t>(cell.size) != end - begin) {
     const Stripped copied = CopyStripped(d, begin, end);
@@ -278,7 +297,7 @@ inline char* ElasticTabWriter::CopyCell(char* d, size_t begin, const Cell& cell,
     return copied.end;
   }
   // Short cells take one copy of 16 bytes; the output has room for it.
-  if (cell.size <= 16 && begin + 16 <= text_.size()) {
+  if (cell.size <= 16 && begin + 16 <= bufLen_) {
     std::memcpy(d, s + begin, 16);
   } else {
     std::memcpy(d, s + begin, static_cast<size_t>(cell.size));
@@ -294,7 +313,7 @@ ElasticTabWriter::Stripped ElasticTabWriter::CopyStripped(char* d, size_t begin,
       ++drop;
       keep = d;
     } else {
-      *d++ = text_[i];
+      *d++ = buf_[i];
     }
   }
   return {d, keep};
@@ -348,10 +367,13 @@ void ElasticTabWriter::Format(size_t end) {
   const bool alignRight = (flags_ & kAlignRight) != 0;
   const bool debug = (flags_ & kDebug) != 0;
   const bool trim = (flags_ & kTrimTrailing) != 0;
-  const size_t old = out_->size();
-  out_->resize(old + room);
-  char* const base = out_->data();
-  char* d = base + old;
+  // The lines are laid out in scratch_, kept from one block to the next.
+  if (scratchSize_ < room) {
+    scratchSize_ = std::max(room, 2 * scratchSize_);
+    scratch_.reset(new char[scratchSize_]);
+  }
+  char* const base = scratch_.get();
+  char* d = base;
   const Cell* const cells = cells_.data();
   for (int line = 0; line < nlines; ++line) {
     const int begin = lineStart_[line];
@@ -389,7 +411,7 @@ void ElasticTabWriter::Format(size_t end) {
     }
     if (line + 1 < nlines) *d++ = '\n';
   }
-  out_->resize(static_cast<size_t>(d - base));
+  out_->append(base, static_cast<size_t>(d - base));
 }
 
 }  // namespace platform::tabwriter

@@ -4,6 +4,7 @@
 #ifndef QUORLET_PLATFORM_TABWRITER_TABWRITER_H_
 #define QUORLET_PLATFORM_TABWRITER_TABWRITER_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,7 +102,11 @@ class ElasticTabWriter {
 
   // Text written since the last flush, from textStart_ on, all of it: the
   // cell and line ends too, and escape bytes even when they are stripped.
+  // Offsets are in buf_, which is text_ or, while Write reads text in
+  // place, that text.
   std::string text_;
+  const char* buf_ = nullptr;
+  size_t bufLen_ = 0;
   size_t textStart_ = 0;
   // The current cell: where it starts, the width its markup adds to its
   // rune count (negative for markup that takes no room), and whether its
@@ -122,6 +127,8 @@ class ElasticTabWriter {
   // Scratch for Format, kept to reuse the memory.
   std::vector<Block> blocks_;
   std::vector<int> open_;  // open block of each column
+  std::unique_ptr<char[]> scratch_;  // the lines laid out
+  size_t scratchSize_ = 0;
 };
 
 }  // namespace platform::tabwriter
