@@ -364,32 +364,52 @@ void ElasticTabWriter::Format(size_t end) {
     block.tabs = cellw > 0 ? cellw / tabwidth_ : 0;
   }
 
-  const bool alignRight = (flags_ & kAlignRight) != 0;
-  const bool debug = (flags_ & kDebug) != 0;
-  const bool trim = (flags_ & kTrimTrailing) != 0;
   // The lines are laid out in scratch_, kept from one block to the next.
   if (scratchSize_ < room) {
     scratchSize_ = std::max(room, 2 * scratchSize_);
     scratch_.reset(new char[scratchSize_]);
   }
   char* const base = scratch_.get();
-  char* d = base;
+  char* d;
+  const unsigned mode = flags_ & (kDebug | kAlignRight);
+  if (mode == 0) {
+    d = LayOut<false, false>(base);
+  } else if (mode == kDebug) {
+    d = LayOut<true, false>(base);
+  } else if (mode == kAlignRight) {
+    d = LayOut<false, true>(base);
+  } else {
+    d = LayOut<true, true>(base);
+  }
+  out_->append(base, static_cast<size_t>(d - base));
+}
+
+template <bool kDebugBars, bool kRight>
+char* ElasticTabWriter::LayOut(char* d) const {
+  const bool indent = (flags_ & kTabIndent) != 0;
+  const bool trim = (flags_ & kTrimTrailing) != 0;
+  const int ncellsAll = static_cast<int>(cells_.size());
+  const int nlines = static_cast<int>(lineStart_.size());
   const Cell* const cells = cells_.data();
+  const Block* const blocks = blocks_.data();
+  size_t at = textStart_;  // where the next cell's text starts
   for (int line = 0; line < nlines; ++line) {
     const int begin = lineStart_[line];
     const int last = (line + 1 < nlines ? lineStart_[line + 1] : ncellsAll) - 1;
     if (last < begin) break;  // the empty line after the last line end
     char* keep = d;  // blanks and tabs before this are not trailing
     int k = begin;
-    if ((flags_ & kTabIndent) != 0) {
+    if (indent) {
       // The leading empty cells are indentation, padded with tabs.
       for (; k < last && cells[k].size == 0; ++k) {
-        if (k > begin && debug) *d++ = '|';
+        const Cell& cell = cells[k];
+        if (kDebugBars && k > begin) *d++ = '|';
         // A cell of empty escapes: escaped text ends here.
-        if (cells[k].end != (k == 0 ? static_cast<int>(textStart_) : cells[k - 1].end + 1)) keep = d;
-        const Block& block = blocks_[cells[k].block];
-        if (cells[k].width != 0) {
-          d = WritePadding(d, cells[k].width, block.width, true);
+        if (static_cast<size_t>(cell.end) != at) keep = d;
+        at = static_cast<size_t>(cell.end) + 1;
+        const Block& block = blocks[cell.block];
+        if (cell.width != 0) {
+          d = WritePadding(d, cell.width, block.width, true);
         } else if (block.tabs > 0) {
           d = Fill(d, '\t', block.tabs);
         }
@@ -397,21 +417,29 @@ void ElasticTabWriter::Format(size_t end) {
     }
     for (; k < last; ++k) {
       const Cell& cell = cells[k];
-      if (k > begin && debug) *d++ = '|';
-      const int width = blocks_[cell.block].width;
-      if (alignRight) d = WritePadding(d, cell.width, width, false);
-      d = CopyCell(d, k == 0 ? textStart_ : static_cast<size_t>(cells[k - 1].end) + 1, cell, keep);
-      if (!alignRight) d = WritePadding(d, cell.width, width, false);
+      if (kDebugBars && k > begin) *d++ = '|';
+      const int width = blocks[cell.block].width;
+      if (kRight) d = WritePadding(d, cell.width, width, false);
+      d = CopyCell(d, at, cell, keep);
+      at = static_cast<size_t>(cell.end) + 1;
+      if (!kRight) {
+        if (padchar_ != '\t') {
+          if (width > cell.width) d = Fill(d, padchar_, width - cell.width);
+        } else {
+          d = WritePadding(d, cell.width, width, false);
+        }
+      }
     }
-    if (last > begin && debug) *d++ = '|';
-    d = CopyCell(d, last == 0 ? textStart_ : static_cast<size_t>(cells[last - 1].end) + 1, cells[last], keep);
+    if (kDebugBars && last > begin) *d++ = '|';
+    d = CopyCell(d, at, cells[last], keep);
+    at = static_cast<size_t>(cells[last].end) + 1;
     if (trim) {
       if (openEscape_ && last == ncellsAll - 1) keep = d;
       while (d > keep && (d[-1] == ' ' || d[-1] == '\t')) --d;
     }
     if (line + 1 < nlines) *d++ = '\n';
   }
-  out_->append(base, static_cast<size_t>(d - base));
+  return d;
 }
 
 }  // namespace platform::tabwriter

@@ -91,6 +91,8 @@ class ElasticTabWriter {
   char* CopyCell(char* d, size_t begin, const Cell& cell, char*& keep) const;
   Stripped CopyStripped(char* d, size_t begin, size_t end) const;
   char* WritePadding(char* d, int textw, int cellw, bool useTabs) const;
+  template <bool kDebugBars, bool kRight>
+  char* LayOut(char* d) const;
   int RuneCount(size_t begin, size_t end) const;
 
   std::string* out_;
