@@ -147,7 +147,11 @@ void ElasticTabWriter::EndMarkup(size_t end, bool closed) {
   endChar_ = 0;
 }
 
-void ElasticTabWriter::Write(std::string_view text) {
+void ElasticTabWriter::Write(std::string_view text) { Take(text, false); }
+
+size_t ElasticTabWriter::WriteBlock(std::string_view text) { return Take(text, true); }
+
+size_t ElasticTabWriter::Take(std::string_view text, bool block) {
   const auto& special = (flags_ & kFilterHTML) != 0 ? kSpecialHTML : kSpecialPlain;
   // With nothing buffered the text is read where it is, and only what is
   // left unflushed at the end is kept.
@@ -163,7 +167,8 @@ void ElasticTabWriter::Write(std::string_view text) {
     bufLen_ = text_.size();
   }
   const char* s = buf_;
-  const size_t n = bufLen_;
+  size_t n = bufLen_;
+  const size_t first = i;  // where text starts in buf_
   uint64_t high = 0;  // the bytes of the current cell looked at, or'ed
   while (i < n) {
     if (endChar_ != 0) {
@@ -203,6 +208,10 @@ void ElasticTabWriter::Write(std::string_view text) {
           if (ch == '\f' || ncells == 1) {
             FlushLines(i + 1);
             if (ch == '\f' && (flags_ & kDebug) != 0) out_->append("---\n");
+            if (block) {
+              n = i + 1;  // the rest is not taken
+              break;
+            }
           }
           // Indentation: empty cells ended by tabs.
           if (i + 1 < n && s[i + 1] == '\t') {
@@ -231,7 +240,8 @@ void ElasticTabWriter::Write(std::string_view text) {
   // Drop the text of the lines flushed.
   if (direct) {
     text_.assign(s + textStart_, n - textStart_);
-  } else if (textStart_ > 0) {
+  } else {
+    text_.resize(n);
     text_.erase(0, textStart_);
   }
   buf_ = text_.data();
@@ -243,6 +253,7 @@ void ElasticTabWriter::Write(std::string_view text) {
     if (endChar_ != 0) markupStart_ -= textStart_;
     textStart_ = 0;
   }
+  return n - first;
 }
 
 void ElasticTabWriter::Flush() {

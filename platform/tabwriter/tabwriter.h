@@ -61,6 +61,12 @@ class ElasticTabWriter {
   // depend on where the chunks are split.
   void Write(std::string_view text);
 
+  // WriteBlock writes text up to the first point at which the writer
+  // flushes by itself (just past a form feed or a line without cells) and
+  // returns the number of bytes it took: all of text if there is no such
+  // point.
+  size_t WriteBlock(std::string_view text);
+
   // Flush ends the current cell and line block and emits everything buffered.
   // An unterminated escape sequence or HTML tag is closed first.
   void Flush();
@@ -80,6 +86,7 @@ class ElasticTabWriter {
     int tabs;          // tabs that pad an empty cell of the block to its width
   };
 
+  size_t Take(std::string_view text, bool block);  // Write or WriteBlock
   int EndCell(size_t end, bool htab);  // returns the line's number of cells
   void EndMarkup(size_t end, bool closed);
   void FlushLines(size_t next);

@@ -374,6 +374,40 @@ TEST(ElasticTabWriter, ChunkingDoesNotMatter) {
   }
 }
 
+TEST(ElasticTabWriter, WriteBlockStopsWhereItFlushes) {
+  {
+    std::string out;
+    W w(&out, 0, 8, 1, ' ', 0);
+    EXPECT_EQ(w.WriteBlock("x\ty\nz\nmore"), 6u);  // "z" is a line without cells
+    EXPECT_EQ(out, "x y\nz\n");
+    EXPECT_EQ(w.WriteBlock("a\fb\tc"), 2u);
+    EXPECT_EQ(w.WriteBlock("\xff\n\f\xff\n"), 5u);  // line ends in escaped text do not count
+  }
+  // Blocks taken one after the other make the same output as one Write, and
+  // each stop leaves nothing buffered.
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    W w(&out, c.minwidth, c.tabwidth, c.padding, c.padchar, c.flags);
+    size_t at = 0;
+    while (at < c.input.size()) {
+      const size_t taken = w.WriteBlock(c.input.substr(at));
+      ASSERT_GT(taken, 0u);
+      at += taken;
+      if (at < c.input.size()) {
+        std::string alone;
+        W fresh(&alone, c.minwidth, c.tabwidth, c.padding, c.padchar, c.flags);
+        fresh.Write(c.input.substr(0, at));
+        fresh.Flush();
+        ASSERT_EQ(Visible(out), Visible(alone)) << "stopped at " << at;
+      }
+    }
+    ASSERT_EQ(at, c.input.size());
+    w.Flush();
+    EXPECT_EQ(Visible(out), Visible(c.output));
+  }
+}
+
 TEST(ElasticTabWriter, FlushStartsAfresh) {
   // One writer reused for every case, appending to text already in *out:
   // nothing of a flushed case may leak into the next one.
