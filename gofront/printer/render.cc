@@ -100,6 +100,8 @@ size_t CopyPlain(const char* s, char* d, size_t count, uint64_t* found) {
   const __m128i vtab = _mm_set1_epi8('\v');
   const __m128i blank = _mm_set1_epi8(' ');
   const __m128i ones = _mm_set1_epi8(-1);  // kEscape
+  const __m128i bias = _mm_set1_epi8(0x77);
+  const __m128i limit = _mm_set1_epi8(-124);
   for (size_t b = 0; b < count; ++b, s += 64, d += 64) {
     __m128i ev[4];
     for (int k = 0; k < 4; ++k) {
@@ -108,8 +110,9 @@ size_t CopyPlain(const char* s, char* d, size_t count, uint64_t* found) {
       const __m128i is_feed = _mm_cmpeq_epi8(x, feed);
       const __m128i is_end = _mm_or_si128(_mm_cmpeq_epi8(x, newline), is_feed);
       const __m128i after_tab = _mm_cmpeq_epi8(y, tab);
-      const __m128i after_end = _mm_or_si128(_mm_cmpeq_epi8(y, newline), _mm_cmpeq_epi8(y, feed));
-      __m128i e = _mm_andnot_si128(_mm_or_si128(after_tab, after_end), _mm_cmpeq_epi8(x, tab));
+      // After '\t', '\n', '\v' or '\f': y + 0x77 is -128 to -125.
+      const __m128i after_ctl = _mm_cmpgt_epi8(limit, _mm_add_epi8(y, bias));
+      __m128i e = _mm_andnot_si128(after_ctl, _mm_cmpeq_epi8(x, tab));
       e = _mm_or_si128(e, _mm_and_si128(is_end, _mm_or_si128(after_tab, _mm_cmpeq_epi8(y, blank))));
       ev[k] = _mm_or_si128(e, _mm_or_si128(_mm_cmpeq_epi8(x, vtab), _mm_cmpeq_epi8(x, ones)));
       // A form feed less 2 is a newline; is_feed is -1 there.
@@ -198,6 +201,45 @@ inline size_t LineStart(const char* p, size_t lo, size_t k) {
 #endif
   while (k > lo && p[k - 1] != '\n' && p[k - 1] != '\f') --k;
   return k;
+}
+
+// Whether p[i, end) has an empty escape or one that does not close before
+// p[n].
+bool HasOddEscape(const char* p, size_t i, size_t end, size_t n) {
+  while (const void* open = std::memchr(p + i, kEscape, end - i)) {
+    const size_t at = static_cast<size_t>(static_cast<const char*>(open) - p);
+    const void* close = std::memchr(p + at + 1, kEscape, n - at - 1);
+    if (close == nullptr || close == p + at + 1) return true;
+    i = static_cast<size_t>(static_cast<const char*>(close) - p) + 1;
+    if (i >= end) break;
+  }
+  return false;
+}
+
+// The end of the stretch of the line that holds a cell at offset i: just
+// past the next form feed or the end of the next line without cells, not
+// counting escaped text, or n.
+size_t StretchEnd(const char* p, size_t i, size_t n) {
+  bool cells = true;
+  for (size_t j = i;;) {
+    j = NextControl(p, j, n);
+    if (j == n) return n;
+    const char c = p[j];
+    if (c == kEscape) {
+      const void* close = std::memchr(p + j + 1, kEscape, n - j - 1);
+      if (close == nullptr) return n;
+      j = static_cast<size_t>(static_cast<const char*>(close) - p) + 1;
+      continue;
+    }
+    if (c == '\t' || c == '\v') {
+      cells = true;
+    } else if (c == '\f' || (c == '\n' && !cells)) {
+      return j + 1;
+    } else if (c == '\n') {
+      cells = false;
+    }
+    ++j;
+  }
 }
 
 }  // namespace
@@ -347,37 +389,26 @@ std::string Render(std::string& raw) {
       if (s.start == i) s.wstart = w;
       set_mark(i, s, s.plain, false, false);
     } else {
-      // A cell beyond indentation: find the end of its stretch.
+      // A cell beyond indentation: its stretch goes through the tabwriter,
+      // which ends it where it flushes, unless it has an empty or unclosed
+      // escape.
       const Stretch s = stretch_of(line_start(i));
-      bool plain = s.plain;
-      bool cells = true;
       size_t end = n;
-      for (size_t j = i;;) {
-        j = NextControl(p, j, n);
-        if (j == n) break;
-        const char d = p[j];
-        if (d == kEscape) {
-          const void* close = std::memchr(p + j + 1, kEscape, n - j - 1);
-          if (close == nullptr) {
-            plain = true;
-            break;
-          }
-          const size_t e = static_cast<size_t>(static_cast<const char*>(close) - p);
-          if (e == j + 1) plain = true;
-          j = e + 1;
-          continue;
-        }
-        if (d == '\t' || d == '\v') {
-          cells = true;
-        } else if (d == '\f' || (d == '\n' && !cells)) {
-          end = j + 1;
-          break;
-        } else if (d == '\n') {
-          cells = false;
-        }
-        ++j;
+      bool plain = s.plain;
+      aligned.clear();
+      if (!plain) {
+        end = s.start + tw.WriteBlock(std::string_view(p + s.start, n - s.start));
+        if (end == n) tw.Flush();
+        plain = HasOddEscape(p, i, end, n);
+        if (plain) aligned.clear();
       }
-      align(s, end, plain);
+      if (plain) {
+        end = StretchEnd(p, i, n);
+        AlignPlain(std::string_view(p + s.start, end - s.start), &aligned);
+      }
+      w = s.wstart;
+      put(aligned.data(), aligned.size());
+      set_mark(end, Stretch{end, w, false}, false, false, false);
       i = end;
     }
   }
