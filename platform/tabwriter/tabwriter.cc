@@ -80,8 +80,8 @@ ElasticTabWriter::ElasticTabWriter(std::string* out, int minwidth, int tabwidth,
       flags_(flags) {
   // Tab padding can only fill to the right of a cell.
   if (padchar_ == '\t') flags_ &= ~static_cast<unsigned>(kAlignRight);
-  // Room for a common block of lines, to spare the first ones regrowing.
-  text_.reserve(4096);
+  // Room for the cells of a common block of lines, to spare the first ones
+  // regrowing. text_ only holds what is left unflushed between writes.
   cells_.reserve(512);
   lineStart_.reserve(128);
   lineStart_.push_back(0);
