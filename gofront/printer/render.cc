@@ -89,9 +89,10 @@ void AlignPlain(std::string_view stretch, std::string* out) {
 // escape bytes, vertical tabs, tabs that follow anything but a tab or a
 // line end (cells beyond indentation) and line ends that follow a blank or
 // a tab (which the trimmer removes). Returns the number of blocks before
-// that one, which is copied too, and sets *found to its bytes of that kind
-// as bits (0 if all count blocks were plain). s[-1] must be readable. A tab
-// after a vertical tab is not reported, but the vertical tab is.
+// that one, which is copied at least up to the first such byte, and sets
+// *found to bits for such bytes in it, the first one among them (0 if all
+// count blocks were plain). s[-1] must be readable. A tab after a vertical
+// tab is not reported, but the vertical tab is.
 size_t CopyPlain(const char* s, char* d, size_t count, uint64_t* found) {
 #if defined(__SSE2__)
   const __m128i tab = _mm_set1_epi8('\t');
@@ -103,10 +104,9 @@ size_t CopyPlain(const char* s, char* d, size_t count, uint64_t* found) {
   const __m128i bias = _mm_set1_epi8(0x77);
   const __m128i limit = _mm_set1_epi8(-124);
   for (size_t b = 0; b < count; ++b, s += 64, d += 64) {
-    __m128i ev[4];
-    for (int k = 0; k < 4; ++k) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
-      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k - 1));  // the bytes before
+    for (int k = 0; k < 64; k += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k - 1));  // the bytes before
       const __m128i is_feed = _mm_cmpeq_epi8(x, feed);
       const __m128i is_end = _mm_or_si128(_mm_cmpeq_epi8(x, newline), is_feed);
       const __m128i after_tab = _mm_cmpeq_epi8(y, tab);
@@ -114,18 +114,13 @@ size_t CopyPlain(const char* s, char* d, size_t count, uint64_t* found) {
       const __m128i after_ctl = _mm_cmpgt_epi8(limit, _mm_add_epi8(y, bias));
       __m128i e = _mm_andnot_si128(after_ctl, _mm_cmpeq_epi8(x, tab));
       e = _mm_or_si128(e, _mm_and_si128(is_end, _mm_or_si128(after_tab, _mm_cmpeq_epi8(y, blank))));
-      ev[k] = _mm_or_si128(e, _mm_or_si128(_mm_cmpeq_epi8(x, vtab), _mm_cmpeq_epi8(x, ones)));
+      e = _mm_or_si128(e, _mm_or_si128(_mm_cmpeq_epi8(x, vtab), _mm_cmpeq_epi8(x, ones)));
       // A form feed less 2 is a newline; is_feed is -1 there.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * k), _mm_add_epi8(_mm_add_epi8(x, is_feed), is_feed));
-    }
-    const __m128i any = _mm_or_si128(_mm_or_si128(ev[0], ev[1]), _mm_or_si128(ev[2], ev[3]));
-    if (_mm_movemask_epi8(any) != 0) {
-      uint64_t mask = 0;
-      for (int k = 0; k < 4; ++k) {
-        mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ev[k]))) << (16 * k);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_add_epi8(_mm_add_epi8(x, is_feed), is_feed));
+      if (const int m = _mm_movemask_epi8(e); m != 0) {
+        *found = static_cast<uint64_t>(static_cast<unsigned>(m)) << k;
+        return b;
       }
-      *found = mask;
-      return b;
     }
   }
 #else
