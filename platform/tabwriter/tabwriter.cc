@@ -421,6 +421,8 @@ char* ElasticTabWriter::LayOut(char* d) const {
         const Block& block = blocks[cell.block];
         if (cell.width != 0) {
           d = WritePadding(d, cell.width, block.width, true);
+        } else if (block.tabs == 1) {
+          *d++ = '\t';  // the common indentation
         } else if (block.tabs > 0) {
           d = Fill(d, '\t', block.tabs);
         }
