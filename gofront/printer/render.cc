@@ -83,7 +83,6 @@ void AlignPlain(std::string_view stretch, std::string* out) {
   out->resize(at + TrimSpan(out->data() + at, out->size() - at));
 }
 
-
 // Copies blocks of 64 bytes from s to d, form feeds made newlines, up to
 // count of them or up to the first with bytes that a copy does not settle:
 // escape bytes, vertical tabs, tabs that follow anything but a tab or a
@@ -244,8 +243,8 @@ size_t StretchEnd(const char* p, size_t i, size_t n) {
 // form feed; a stretch up to such a point whose only cells are leading
 // indentation comes out of it unchanged (one tab per indentation cell,
 // form feeds as newlines), so such stretches skip it. The text is copied
-// to the output 64 bytes at a time; the bytes a copy cannot settle (see
-// CopyBlock) are handled one by one: escaped text is copied without its
+// to the output in blocks; the bytes a copy cannot settle (see CopyPlain)
+// are handled one by one: escaped text is copied without its
 // escape bytes, blanks at line ends are trimmed, and a cell beyond
 // indentation sends its whole stretch through the tabwriter instead.
 //
@@ -312,7 +311,15 @@ std::string Render(std::string& raw) {
   auto set_mark = [&](size_t in, const Stretch& s, bool plain, bool inner, bool cells) {
     mark = Mark{in, w, s.start, s.wstart, plain, inner, cells};
   };
-  // Replaces the output from s on by the tabwriter's for text [s.start, end).
+  size_t keep = 0;  // output before this is not trimmed
+  // Replaces the output from s on by aligned, the tabwriter's output for
+  // text [s.start, end).
+  auto emit = [&](const Stretch& s, size_t end) {
+    w = s.wstart;
+    put(aligned.data(), aligned.size());
+    keep = w;
+    set_mark(end, Stretch{end, w, false}, false, false, false);
+  };
   auto align = [&](const Stretch& s, size_t end, bool plain) {
     aligned.clear();
     const std::string_view stretch(p + s.start, end - s.start);
@@ -322,12 +329,9 @@ std::string Render(std::string& raw) {
     } else {
       AlignPlain(stretch, &aligned);
     }
-    w = s.wstart;
-    put(aligned.data(), aligned.size());
-    set_mark(end, Stretch{end, w, false}, false, false, false);
+    emit(s, end);
   };
 
-  size_t keep = 0;  // output before this is not trimmed
   size_t i = 0;
   bool done = false;
   while (i < n) {
@@ -401,9 +405,7 @@ std::string Render(std::string& raw) {
         end = StretchEnd(p, i, n);
         AlignPlain(std::string_view(p + s.start, end - s.start), &aligned);
       }
-      w = s.wstart;
-      put(aligned.data(), aligned.size());
-      set_mark(end, Stretch{end, w, false}, false, false, false);
+      emit(s, end);
       i = end;
     }
   }
