@@ -60,12 +60,14 @@ bool ReadAllStdin(std::string* out) {
 }
 
 void Process(const Settings& s, Task* t, const std::string* stdin_src) {
-  std::string src;
+  // Each thread reads its files into memory it keeps for the next one.
+  thread_local platform::fs::FileReader reader;
+  std::string_view src;
   std::string filename = t->path.empty() ? "<standard input>" : t->path;
   if (stdin_src) {
     src = *stdin_src;
   } else {
-    std::string e = platform::fs::ReadFile(t->path, &src);
+    std::string e = reader.Read(t->path, &src);
     if (!e.empty()) {
       t->err = e + "\n";
       t->failed = true;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -172,6 +173,46 @@ void CloseIgnoringErrors(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
+// ReadAll reads fd to its end into the memory that room(have, want) gives,
+// a buffer of at least have + want bytes whose first have bytes are those
+// read so far, and stores their number in *n. It returns 0 or the error
+// number of a failed read. A regular file is asked for one byte more than
+// its size: a read that returns less and brings the total to that size has
+// met the end, and no further call is made to see it. A file that grows or
+// shrinks meanwhile is read to wherever its end is then.
+template <class Room>
+int ReadAll(int fd, const Room& room, size_t* n) {
+  constexpr size_t kChunk = size_t{64} << 10;
+  constexpr size_t kUnknown = SIZE_MAX;
+  size_t size = kUnknown;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) size = static_cast<size_t>(st.st_size);
+  size_t have = 0;
+  size_t want = size == kUnknown ? kChunk : size + 1;
+  for (;;) {
+    char* buffer = room(have, want);
+    const ssize_t got = ::read(fd, buffer + have, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    have += static_cast<size_t>(got);
+    if (have == size && static_cast<size_t>(got) < want) break;
+    want = std::max(kChunk, have);
+  }
+  *n = have;
+  return 0;
+}
+
+StatInfo InfoOf(const struct stat& st) {
+  StatInfo info;
+  info.is_dir = S_ISDIR(st.st_mode);
+  info.is_regular = S_ISREG(st.st_mode);
+  info.size = static_cast<int64_t>(st.st_size);
+  return info;
+}
+
 void AppendElements(std::string* joined, std::string_view element) {
   if (element.empty()) return;
   if (!joined->empty()) joined->push_back('/');
@@ -230,25 +271,20 @@ std::string ReadFile(const std::string& path, std::string* contents) {
   contents->clear();
   const int fd = OpenPath(path, O_RDONLY);
   if (fd < 0) return PathError("open", path, errno);
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    contents->reserve(static_cast<size_t>(st.st_size));
-  }
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      contents->append(buffer, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      const int err = errno;
-      CloseIgnoringErrors(fd);
-      contents->clear();
-      return PathError("read", path, err);
-    }
-  }
+  size_t n = 0;
+  const int err = ReadAll(
+      fd,
+      [contents](size_t have, size_t want) {
+        if (contents->size() < have + want) contents->resize(have + want);
+        return contents->data();
+      },
+      &n);
   CloseIgnoringErrors(fd);
+  if (err != 0) {
+    contents->clear();
+    return PathError("read", path, err);
+  }
+  contents->resize(n);
   return {};
 }
 
@@ -262,9 +298,30 @@ std::string Stat(const std::string& path, StatInfo* info) {
   if (path.find('\0') != std::string::npos) return PathError("stat", path, EINVAL);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return PathError("stat", path, errno);
-  info->is_dir = S_ISDIR(st.st_mode);
-  info->is_regular = S_ISREG(st.st_mode);
-  info->size = static_cast<int64_t>(st.st_size);
+  *info = InfoOf(st);
+  return {};
+}
+
+char* FileReader::Room(size_t have, size_t want) {
+  if (capacity_ - have < want) {
+    const size_t capacity = std::max(have + want, 2 * capacity_);
+    std::unique_ptr<char[]> bigger = std::make_unique_for_overwrite<char[]>(capacity);
+    if (have > 0) std::memcpy(bigger.get(), buffer_.get(), have);
+    buffer_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+  return buffer_.get();
+}
+
+std::string FileReader::Read(const std::string& path, std::string_view* contents) {
+  *contents = {};
+  const int fd = OpenPath(path, O_RDONLY);
+  if (fd < 0) return PathError("open", path, errno);
+  size_t n = 0;
+  const int err = ReadAll(fd, [this](size_t have, size_t want) { return Room(have, want); }, &n);
+  CloseIgnoringErrors(fd);
+  if (err != 0) return PathError("read", path, err);
+  if (n > 0) *contents = std::string_view(buffer_.get(), n);
   return {};
 }
 

@@ -3,8 +3,10 @@
 // cleaning and joining. Errors are returned as text, empty on success.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,25 @@ bool Stat(const std::string& path);
 // Stat fills *info for path, following symbolic links, and returns
 // "stat PATH: ..." on failure.
 std::string Stat(const std::string& path, StatInfo* info);
+
+// A FileReader reads whole files one after another, as ReadFile does, into
+// memory of its own that it keeps for the next file: no copy is made, a
+// file no larger than an earlier one costs no fresh memory, and a regular
+// file takes a single read call.
+class FileReader {
+ public:
+  // Read reads the whole content of the file at path; *contents shows it
+  // until the next call. Errors as ReadFile's; *contents is empty then.
+  std::string Read(const std::string& path, std::string_view* contents);
+
+ private:
+  // Room returns the buffer, grown if need be to hold have + want bytes
+  // with its first have bytes kept.
+  char* Room(size_t have, size_t want);
+
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
+};
 
 // An open file descriptor that is closed, ignoring errors, when the File is
 // destroyed. It remembers the path it was opened with for error texts.

@@ -144,6 +144,66 @@ TEST_F(FsTest, ReadFile) {
   EXPECT_EQ(ReadFile(std::string("a\0b", 3), &contents), std::string("open a\0b: invalid argument", 26));
 }
 
+// FileReader gives what ReadFile gives, file after file with its memory
+// reused: after a larger file, for a file whose size is unknown (a pipe)
+// or wrong (/proc reports 0), and for each error.
+TEST_F(FsTest, FileReaderReadsAsReadFile) {
+  const std::string big(200000, 'x');
+  Touch("big.go", big);
+  Touch("small.go", "package p\n");
+  Touch("empty.go");
+  MakeDir("legacy.go");
+  Link("nowhere", "old.go");
+  Link("big.go", "link.go");
+  const std::string fifo = At("pipe.go");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  std::string piped;
+  for (int i = 0; i < 30000; ++i) piped += "line " + std::to_string(i) + "\n";  // over 64 KiB
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    ::alarm(60);  // not left waiting for a reader that never comes
+    testsupport::WriteFile(fifo, piped);
+    std::_Exit(0);
+  }
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {At("big.go"), ""},
+      {At("small.go"), ""},
+      {At("pipe.go"), ""},
+      {At("link.go"), ""},
+      {At("empty.go"), ""},
+      {"/proc/self/cmdline", ""},
+      {At("legacy.go"), "read " + At("legacy.go") + ": is a directory"},
+      {At("old.go"), "open " + At("old.go") + ": no such file or directory"},
+      {At("missing.go"), "open " + At("missing.go") + ": no such file or directory"},
+      {At("small.go/x"), "open " + At("small.go/x") + ": not a directory"},
+      {std::string("a\0b", 3), std::string("open a\0b: invalid argument", 26)},
+  };
+  FileReader reader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string_view got = "stale";
+    EXPECT_EQ(reader.Read(c.path, &got), c.error);
+    std::string want;
+    if (c.path == fifo) {
+      want = piped;
+    } else if (c.error.empty()) {
+      want = testsupport::ReadFile(c.path);
+      std::string read;
+      EXPECT_EQ(ReadFile(c.path, &read), "");
+      EXPECT_EQ(read, want);
+    }
+    EXPECT_EQ(got, want);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST_F(FsTest, StatFollowsLinks) {
   Touch("file", "abc");
   MakeDir("dir");
