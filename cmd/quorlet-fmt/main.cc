@@ -179,9 +179,10 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Task> tasks;
+  platform::fs::DirCache dirs;
   for (const std::string& arg : paths) {
     platform::fs::StatInfo info;
-    std::string e = platform::fs::Stat(arg, &info);
+    std::string e = dirs.Stat(arg, &info);
     if (!e.empty()) {
       Task t;
       t.error = e;

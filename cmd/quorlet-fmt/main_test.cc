@@ -151,6 +151,32 @@ TEST(QuorletFmtTest, ErrorsKeepGoing) {
                        ":2:5: expected 'IDENT', found '='\n");
 }
 
+// Arguments that go back and forth between directories, through links, to
+// missing ones and into files as if they were directories.
+TEST(QuorletFmtTest, ArgumentsAcrossDirectories) {
+  Dir d;
+  d.Put("d/a.go", kUnformatted);
+  d.Put("d/sub/b.go", kFormatted);
+  d.Put("d/sub/c.go", kUnformatted);
+  ASSERT_EQ(::symlink("sub", (d.path() + "/d/link").c_str()), 0);
+  const std::vector<std::string> args = {
+      "-l",    "d/a.go",        "d/missing/x.go",         "d/sub/c.go", "d/a.go/", "d/link/c.go",
+      "d/sub", "d/sub/../a.go", d.path() + "/d/sub/b.go", "d/nope.go"};
+  auto ours = Fmt(args, {}, d.path());
+  EXPECT_EQ(ours.status, 2);
+  EXPECT_EQ(ours.out, "d/a.go\nd/sub/c.go\nd/link/c.go\nd/sub/c.go\nd/sub/../a.go\n");
+  EXPECT_EQ(ours.err,
+            "stat d/missing/x.go: no such file or directory\nstat d/a.go/: not a directory\n"
+            "stat d/nope.go: no such file or directory\n");
+  if (!HaveGofmt()) return;
+  std::vector<std::string> gofmt = args;
+  gofmt.insert(gofmt.begin(), "gofmt");
+  auto theirs = testsupport::Run(gofmt, {}, d.path());
+  EXPECT_EQ(ours.status, theirs.status);
+  EXPECT_EQ(ours.out, theirs.out);
+  EXPECT_EQ(ours.err, theirs.err);
+}
+
 TEST(QuorletFmtTest, Diff) {
   Dir d;
   std::string f = d.Put("a.go", kUnformatted);

@@ -302,6 +302,63 @@ std::string Stat(const std::string& path, StatInfo* info) {
   return {};
 }
 
+DirCache::~DirCache() { Forget(); }
+
+void DirCache::Forget() {
+  CloseIgnoringErrors(fd_);
+  fd_ = -1;
+  held_ = false;
+}
+
+int DirCache::At(const std::string& path, const char** name) {
+  *name = path.c_str();
+  const size_t slash = path.rfind('/');
+  // A path the kernel would refuse as too long must not be found in parts.
+  if (slash == std::string::npos || slash + 1 == path.size() || path.size() >= PATH_MAX) return AT_FDCWD;
+  const std::string_view dir = slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
+  if (!held_ || dir != dir_) {
+    Forget();
+    dir_.assign(dir);
+    held_ = true;
+    do {
+      fd_ = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+  }
+  if (fd_ < 0) return AT_FDCWD;
+  *name = path.c_str() + slash + 1;
+  return fd_;
+}
+
+std::string DirCache::Stat(const std::string& path, StatInfo* info) {
+  *info = StatInfo{};
+  if (path.find('\0') != std::string::npos) return PathError("stat", path, EINVAL);
+  const char* name;
+  const int dir = At(path, &name);
+  struct stat st;
+  if (::fstatat(dir, name, &st, 0) != 0) return PathError("stat", path, errno);
+  *info = InfoOf(st);
+  return {};
+}
+
+int DirCache::Open(const std::string& path, int flags) {
+  if (path.find('\0') != std::string::npos) {
+    errno = EINVAL;
+    return -1;
+  }
+  const char* name;
+  const int dir = At(path, &name);
+  int fd;
+  do {
+    fd = ::openat(dir, name, flags | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && dir != AT_FDCWD && (errno == EMFILE || errno == ENFILE)) {
+    // The directory may hold the last descriptor there was: without it.
+    Forget();
+    fd = OpenPath(path, flags);
+  }
+  return fd;
+}
+
 char* FileReader::Room(size_t have, size_t want) {
   if (capacity_ - have < want) {
     const size_t capacity = std::max(have + want, 2 * capacity_);
@@ -315,10 +372,11 @@ char* FileReader::Room(size_t have, size_t want) {
 
 std::string FileReader::Read(const std::string& path, std::string_view* contents) {
   *contents = {};
-  const int fd = OpenPath(path, O_RDONLY);
+  const int fd = dirs_.Open(path, O_RDONLY);
   if (fd < 0) return PathError("open", path, errno);
   size_t n = 0;
-  const int err = ReadAll(fd, [this](size_t have, size_t want) { return Room(have, want); }, &n);
+  const int err = ReadAll(
+      fd, [this](size_t have, size_t want) { return Room(have, want); }, &n);
   CloseIgnoringErrors(fd);
   if (err != 0) return PathError("read", path, err);
   if (n > 0) *contents = std::string_view(buffer_.get(), n);

@@ -47,10 +47,49 @@ bool Stat(const std::string& path);
 // "stat PATH: ..." on failure.
 std::string Stat(const std::string& path, StatInfo* info);
 
+// A DirCache looks up paths in the directory of the path before it
+// without walking that directory's path again: it keeps the directory of
+// the last path it was given open (as an O_PATH descriptor, which needs no
+// permission to read the directory) and looks up only the last element of
+// the next path there while the directory part stays the same. Files
+// listed in order come in runs from one directory, and walking a long path
+// costs as much as the rest of opening the file. Results and error texts
+// are those of the path itself; a path without a directory part, one that
+// ends in a slash, one too long to be looked up at all, and one whose
+// directory cannot be opened so are looked up whole. Two differences
+// remain: a directory renamed or replaced while the cache holds it is the
+// one found until a path leaves it, and the kernel's limit on symbolic
+// links followed in one lookup applies to each part apart. For one thread
+// at a time.
+class DirCache {
+ public:
+  DirCache() = default;
+  DirCache(const DirCache&) = delete;
+  DirCache& operator=(const DirCache&) = delete;
+  ~DirCache();
+
+  // Stat is fs::Stat(path, info).
+  std::string Stat(const std::string& path, StatInfo* info);
+  // Open is open(2) of path, with O_CLOEXEC added and without O_CREAT: a
+  // descriptor, or -1 with errno set (EINVAL for an embedded NUL byte).
+  int Open(const std::string& path, int flags);
+
+ private:
+  // At gives the descriptor to look up *name in, the directory of path
+  // with *name its last element, or AT_FDCWD with *name the whole path.
+  int At(const std::string& path, const char** name);
+  // Forget closes the directory held, if any.
+  void Forget();
+
+  std::string dir_;
+  int fd_ = -1;        // dir_, or -1 when it could not be opened
+  bool held_ = false;  // whether dir_ and fd_ stand for a directory
+};
+
 // A FileReader reads whole files one after another, as ReadFile does, into
 // memory of its own that it keeps for the next file: no copy is made, a
 // file no larger than an earlier one costs no fresh memory, and a regular
-// file takes a single read call.
+// file takes a single read call. Paths are looked up through a DirCache.
 class FileReader {
  public:
   // Read reads the whole content of the file at path; *contents shows it
@@ -62,6 +101,7 @@ class FileReader {
   // with its first have bytes kept.
   char* Room(size_t have, size_t want);
 
+  DirCache dirs_;
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "platform/fs/fs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -201,6 +203,82 @@ TEST_F(FsTest, FileReaderReadsAsReadFile) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// DirCache finds what the whole path finds, in the directory held or in
+// another, and gives the same errors, also for a path too long to be
+// looked up although its directory is held.
+TEST_F(FsTest, DirCacheLooksUpAsThePath) {
+  Touch("a.go", "abc");
+  MakeDir("dir");
+  Touch("dir/b.go", "package b");
+  Link("dir", "dirlink");
+  Link("nowhere", "dangling.go");
+  // A directory whose path leaves no room for a long name in it.
+  std::string deep = "deep";
+  MakeDir(deep);
+  while (At(deep).size() < PATH_MAX - 300) {
+    deep += "/" + std::string(200, 'd');
+    MakeDir(deep);
+  }
+  Touch(deep + "/short.go", "x");
+  const std::string too_long = At(deep + "/" + std::string(250, 'n') + ".go");
+  ASSERT_GE(too_long.size(), static_cast<size_t>(PATH_MAX));
+  std::vector<std::string> paths;
+  for (const char* name : {"a.go", "missing.go", "dir", "dir/", "dir/b.go", "dir/../a.go", "dirlink/b.go", "dir/a.go",
+                           "dangling.go", "a.go/x", "a.go/", "missing/b.go"}) {
+    paths.push_back(At(name));
+  }
+  paths.insert(paths.end(), {At(deep + "/short.go"), too_long, "/", "relative.go", std::string("a\0b", 3), At("a.go")});
+  DirCache cache;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path.substr(0, 100));
+    StatInfo want, got;
+    const std::string want_error = Stat(path, &want);
+    EXPECT_EQ(cache.Stat(path, &got), want_error);
+    EXPECT_EQ(got.is_dir, want.is_dir);
+    EXPECT_EQ(got.is_regular, want.is_regular);
+    EXPECT_EQ(got.size, want.size);
+
+    errno = 0;
+    const int direct = path.find('\0') == std::string::npos ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const int direct_errno = path.find('\0') == std::string::npos ? errno : EINVAL;
+    const int cached = cache.Open(path, O_RDONLY);
+    const int cached_errno = errno;
+    EXPECT_EQ(cached >= 0, direct >= 0);
+    if (cached < 0) {
+      EXPECT_EQ(ErrnoText(cached_errno), ErrnoText(direct_errno));
+    }
+    if (cached >= 0 && direct >= 0) {
+      struct stat a, b;
+      ASSERT_EQ(::fstat(cached, &a), 0);
+      ASSERT_EQ(::fstat(direct, &b), 0);
+      EXPECT_TRUE(a.st_dev == b.st_dev && a.st_ino == b.st_ino) << "not the same file";
+    }
+    if (cached >= 0) ::close(cached);
+    if (direct >= 0) ::close(direct);
+  }
+}
+
+// When the directory held takes the last descriptor the process may have,
+// the file is opened all the same.
+TEST_F(FsTest, DirCacheGivesUpItsDescriptorForTheFile) {
+  MakeDir("dir");
+  Touch("dir/a.go", "package a");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    struct rlimit lim = {64, 64};
+    if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(3);
+    while (::dup(0) >= 0) {
+    }
+    ::close(63);  // the one descriptor left
+    DirCache cache;
+    _exit(cache.Open(At("dir/a.go"), O_RDONLY) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
