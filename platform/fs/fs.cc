@@ -379,7 +379,10 @@ std::string FileReader::Read(const std::string& path, std::string_view* contents
       fd, [this](size_t have, size_t want) { return Room(have, want); }, &n);
   CloseIgnoringErrors(fd);
   if (err != 0) return PathError("read", path, err);
-  if (n > 0) *contents = std::string_view(buffer_.get(), n);
+  // The last read was asked for more than it gave: there is room for the
+  // NUL byte.
+  buffer_[n] = '\0';
+  *contents = std::string_view(buffer_.get(), n);
   return {};
 }
 

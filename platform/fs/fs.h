@@ -93,7 +93,8 @@ class DirCache {
 class FileReader {
  public:
   // Read reads the whole content of the file at path; *contents shows it
-  // until the next call. Errors as ReadFile's; *contents is empty then.
+  // until the next call, followed by a NUL byte as a string's data is.
+  // Errors as ReadFile's; *contents is empty then.
   std::string Read(const std::string& path, std::string_view* contents);
 
  private:

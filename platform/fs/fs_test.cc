@@ -200,6 +200,9 @@ TEST_F(FsTest, FileReaderReadsAsReadFile) {
       EXPECT_EQ(read, want);
     }
     EXPECT_EQ(got, want);
+    if (c.error.empty()) {
+      EXPECT_EQ(got.data()[got.size()], '\0');
+    }
   }
   int status = 0;
   ASSERT_EQ(waitpid(writer, &status, 0), writer);
