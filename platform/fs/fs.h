@@ -47,20 +47,20 @@ bool Stat(const std::string& path);
 // "stat PATH: ..." on failure.
 std::string Stat(const std::string& path, StatInfo* info);
 
-// A DirCache looks up paths in the directory of the path before it
-// without walking that directory's path again: it keeps the directory of
-// the last path it was given open (as an O_PATH descriptor, which needs no
+// A DirCache looks up paths in the directory of the path before it without
+// walking that directory's path again: it keeps the directory of the last
+// path it was given open (as an O_PATH descriptor, which needs no
 // permission to read the directory) and looks up only the last element of
-// the next path there while the directory part stays the same. Files
-// listed in order come in runs from one directory, and walking a long path
-// costs as much as the rest of opening the file. Results and error texts
-// are those of the path itself; a path without a directory part, one that
-// ends in a slash, one too long to be looked up at all, and one whose
-// directory cannot be opened so are looked up whole. Two differences
-// remain: a directory renamed or replaced while the cache holds it is the
-// one found until a path leaves it, and the kernel's limit on symbolic
-// links followed in one lookup applies to each part apart. For one thread
-// at a time.
+// the next path there while the directory part stays the same. Files listed
+// in order come in runs from one directory, and a lookup of the whole path
+// walks all of its directories, and any symbolic link on the way, once more
+// for each of them. Results and error texts are those of the path itself; a
+// path without a directory part, one that ends in a slash, one too long to
+// be looked up at all, and one whose directory cannot be opened so are
+// looked up whole. Two differences remain: a directory renamed or replaced
+// while the cache holds it is the one found until a path leaves it, and the
+// kernel's limit on symbolic links followed in one lookup applies to each
+// part apart. For one thread at a time.
 class DirCache {
  public:
   DirCache() = default;
