@@ -73,27 +73,31 @@ Arena::~Arena() {
 
 void* Arena::AllocateSlow(size_t size, size_t align) {
   const auto place = [this, size, align]() {
+    const size_t cap = static_cast<size_t>(end_ - cur_);
     const uintptr_t base = reinterpret_cast<uintptr_t>(cur_);
-    const size_t p = (base + used_ + align - 1) / align * align - base;
-    if (p + size > cap_) return static_cast<char*>(nullptr);
-    // used_ stays a multiple of kGrain (or at the end of the block).
-    used_ = std::min(cap_, (p + size + kGrain - 1) & ~(kGrain - 1));
+    const size_t used = static_cast<size_t>(next_ - cur_);
+    const size_t p = (base + used + align - 1) / align * align - base;
+    if (p + size > cap) return static_cast<char*>(nullptr);
+    // The used part stays a multiple of kGrain (or reaches the end of the
+    // block).
+    next_ = cur_ + std::min(cap, (p + size + kGrain - 1) & ~(kGrain - 1));
     return cur_ + p;
   };
   // An over-aligned request may still fit in the current block.
   if (cur_ != nullptr) {
     if (char* d = place()) return d;
   }
-  const size_t next = std::clamp<size_t>(std::bit_floor(cap_) * 2, kMinBlock, kMaxBlock);
+  const size_t cap = static_cast<size_t>(end_ - cur_);
+  const size_t next = std::clamp<size_t>(std::bit_floor(cap) * 2, kMinBlock, kMaxBlock);
   size_t want = next;
   if (size + align > next) want = size + align <= kMaxBlock ? std::bit_ceil(size + align) : size + align;
-  wasted_ += cap_ - used_;
+  wasted_ += static_cast<size_t>(end_ - next_);
   char* data = Kept(want) ? Cache().Take(want) : new char[want];
   blocks_.push_back({data, want});
   cur_ = data;
-  cap_ = want;
+  next_ = data;
+  end_ = data + want;
   total_ += want;
-  used_ = 0;
   // The block has room for size plus any alignment padding.
   return place();
 }

@@ -112,9 +112,9 @@ class Arena {
     // aligned for everything but over-aligned types, which take the slow
     // path.
     size = (size + kGrain - 1) & ~(kGrain - 1);
-    if (align > kGrain || cap_ - used_ < size) return AllocateSlow(size, align);
-    void* p = cur_ + used_;
-    used_ += size;
+    if (align > kGrain || static_cast<size_t>(end_ - next_) < size) return AllocateSlow(size, align);
+    void* p = next_;
+    next_ += size;
     return p;
   }
   template <class T, class... Args>
@@ -134,7 +134,7 @@ class Arena {
   size_t BytesAllocated() const { return total_; }
   // BytesUsed is what the objects made so far take: BytesAllocated less
   // the ends of blocks left unused.
-  size_t BytesUsed() const { return total_ - wasted_ - (cap_ - used_); }
+  size_t BytesUsed() const { return total_ - wasted_ - static_cast<size_t>(end_ - next_); }
 
  private:
   static constexpr size_t kGrain = alignof(std::max_align_t) < 8 ? alignof(std::max_align_t) : 8;
@@ -144,9 +144,10 @@ class Arena {
     size_t size;
   };
   std::vector<Block> blocks_;
+  // The current block is [cur_, end_); next_ is its first free byte.
   char* cur_ = nullptr;
-  size_t used_ = 0;
-  size_t cap_ = 0;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
   size_t total_ = 0;
   size_t wasted_ = 0;  // ends of earlier blocks
 };
