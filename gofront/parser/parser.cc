@@ -3,6 +3,7 @@
 // parser, since callers print the error list as gofmt would.
 #include "gofront/parser/parser.h"
 
+#include <array>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -128,6 +129,24 @@ class Collector {
   size_t n_ = 0;
   T first_{};
 };
+
+// StartsSuffix tells the tokens that ParsePrimaryExpr may take after an
+// operand: . [ ( {.
+constexpr bool StartsSuffix(Tok t) {
+  return t == Tok::PERIOD || t == Tok::LBRACK || t == Tok::LPAREN || t == Tok::LBRACE;
+}
+
+// kExtendsOperand tells the tokens that may continue an expression after an
+// operand: a suffix, or a binary operator ("=" too, which stands for "==" in
+// a right-hand side).
+constexpr auto kExtendsOperand = [] {
+  std::array<bool, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    const Tok tok = static_cast<Tok>(i);
+    t[i] = StartsSuffix(tok) || token::Precedence(tok) > token::kLowestPrec || tok == Tok::ASSIGN;
+  }
+  return t;
+}();
 
 // IsExprKind tells the kinds that CheckExpr accepts (a parenthesized
 // expression is judged by what it holds). x.(type) is left to the type
@@ -366,6 +385,22 @@ class Parser {
   // ---- expressions ----
   Expr* ParseFuncTypeOrLit();
   Expr* ParseOperand();
+  // ParseLeaf parses the name or literal at tok_.
+  [[gnu::always_inline]] Expr* ParseLeaf() {
+    Expr* x;
+    if (tok_ == Tok::IDENT) {
+      x = NewIdent(pos_, lit_);
+    } else {
+      auto* b = New<ast::BasicLit>();
+      b->value_pos = pos_;
+      b->lit_kind = tok_;
+      b->value = lit_;
+      x = b;
+    }
+    NextInline();
+    return x;
+  }
+
   Expr* ParseSelector(Expr* x);
   Expr* ParseTypeAssertion(Expr* x);
   Expr* ParseIndexOrSliceOrInstance(Expr* x);
@@ -389,7 +424,18 @@ class Parser {
   // BinaryOp is the token as a binary operator: inside a right-hand side
   // "=" can only be a mistyped "==".
   Tok BinaryOp() const { return in_rhs_ && tok_ == Tok::ASSIGN ? Tok::EQL : tok_; }
-  Expr* ParseExpr() { return ParseBinaryExpr(nullptr, token::kLowestPrec + 1, true); }
+  // ParseExpr is ParseBinaryExpr for a whole expression. A name or literal
+  // alone, the most common expression, takes no call (as in ParseBinaryExpr).
+  [[gnu::always_inline]] Expr* ParseExpr() {
+    if (IsLeafTok(tok_) && nest_ <= kMaxNestingDepth - 2) {
+      Expr* x = ParseLeaf();
+      if (!kExtendsOperand[static_cast<uint8_t>(tok_)]) return x;
+      return ParseAfterLeaf(x, token::kLowestPrec + 1, true);
+    }
+    return ParseBinaryExpr(nullptr, token::kLowestPrec + 1, true);
+  }
+  static bool IsLeafTok(Tok t) { return t >= Tok::IDENT && t <= Tok::STRING; }
+  [[gnu::noinline]] Expr* ParseAfterLeaf(Expr* x, int prec1, bool check);
   Expr* ParseRhs();
   Expr* ParseRhsOrType();
 
@@ -1349,19 +1395,12 @@ Expr* Parser::ParseFuncTypeOrLit() {
 Expr* Parser::ParseOperand() {
   switch (tok_) {
     case Tok::IDENT:
-      return ParseIdent();
     case Tok::INT:
     case Tok::FLOAT:
     case Tok::IMAG:
     case Tok::CHAR:
-    case Tok::STRING: {
-      auto* x = New<ast::BasicLit>();
-      x->value_pos = pos_;
-      x->lit_kind = tok_;
-      x->value = lit_;
-      Next();
-      return x;
-    }
+    case Tok::STRING:
+      return ParseLeaf();
     case Tok::LPAREN: {
       auto* p = New<ast::ParenExpr>();
       p->lparen = pos_;
@@ -1730,6 +1769,22 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1, bool check) {
         x = ParseUnaryExpr();
         ++nest_;
         break;
+      case Tok::IDENT:
+      case Tok::INT:
+      case Tok::FLOAT:
+      case Tok::IMAG:
+      case Tok::CHAR:
+      case Tok::STRING:
+        // Most operands are a name or a literal with nothing after it: made
+        // here, with ParsePrimaryExpr called only for a suffix. Short of the
+        // limit, the two levels it would count cannot fail; the stack is
+        // checked before a suffix, the only way down.
+        if (nest_ <= kMaxNestingDepth - 2) {
+          x = ParseLeaf();
+          if (!kExtendsOperand[static_cast<uint8_t>(tok_)]) return x;
+          return ParseAfterLeaf(x, prec1, check);
+        }
+        [[fallthrough]];
       default:
         // ParseUnaryExpr's own way with an operand, without the call.
         Enter();
@@ -1739,6 +1794,21 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1, bool check) {
     CountLevel();
   }
   // Most operands stand alone: the loop over operators is out of line.
+  if (token::Precedence(BinaryOp()) < prec1) {
+    Leave();
+    return x;
+  }
+  return ParseBinaryOps(x, prec1, check);
+}
+
+// ParseAfterLeaf goes on with ParseBinaryExpr after its operand, a name or
+// a literal, at the level ParseBinaryExpr counted for it.
+Expr* Parser::ParseAfterLeaf(Expr* x, int prec1, bool check) {
+  ++nest_;
+  if (StartsSuffix(tok_)) {
+    CheckStack();
+    x = ParsePrimaryExpr(x);
+  }
   if (token::Precedence(BinaryOp()) < prec1) {
     Leave();
     return x;
