@@ -1864,8 +1864,23 @@ Expr* Parser::ParseRhsOrType() {
 // ---- statements -------------------------------------------------------------
 
 std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
-  List<Expr*> x;
-  ParseList(false, &x);
+  // The left-hand side, as ParseList(false) would parse it; only an
+  // assignment needs it as a list, and most statements start with a
+  // single expression.
+  const bool old_rhs = in_rhs_;
+  in_rhs_ = false;
+  Expr* x0 = CheckExpr(ParseExpr());
+  const size_t mark = exprs_.Mark();
+  const bool more = tok_ == Tok::COMMA;
+  if (more) {
+    exprs_.Push(x0);
+    while (tok_ == Tok::COMMA) {
+      Next();
+      Expr* x = CheckExpr(ParseExpr());
+      exprs_.Push(x);
+    }
+  }
+  in_rhs_ = old_rhs;
   switch (tok_) {
     case Tok::DEFINE:
     case Tok::ASSIGN:
@@ -1882,7 +1897,11 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
     case Tok::AND_NOT_ASSIGN: {
       // assignment, possibly the head of a range clause
       auto* as = New<ast::AssignStmt>();
-      as->lhs = x;
+      if (more) {
+        exprs_.Take(mark, a_, &as->lhs);
+      } else {
+        as->lhs.Assign(a_, &x0, 1);
+      }
       as->tok_pos = pos_;
       as->tok = tok_;
       Next();
@@ -1905,12 +1924,15 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
     default:
       break;
   }
-  if (x.size() > 1) ErrorExpected(ast::Start(x[0]), "1 expression");  // go on with the first
+  if (more) {
+    exprs_.Drop(mark);
+    ErrorExpected(ast::Start(x0), "1 expression");  // go on with the first
+  }
   switch (tok_) {
     case Tok::COLON: {
       Pos colon = pos_;
       Next();
-      if (Ident* label = As<Ident>(x[0]); mode == kLabelOk && label) {
+      if (Ident* label = As<Ident>(x0); mode == kLabelOk && label) {
         auto* s = New<ast::LabeledStmt>();
         s->label = label;
         s->colon = colon;
@@ -1920,11 +1942,11 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
       // The label may be broken by a token before the ":"; the colon is
       // where the error is most useful.
       Error(colon, "illegal label declaration");
-      return {NewBadStmt(ast::Start(x[0]), colon + 1), false};
+      return {NewBadStmt(ast::Start(x0), colon + 1), false};
     }
     case Tok::ARROW: {
       auto* s = New<ast::SendStmt>();
-      s->chan = x[0];
+      s->chan = x0;
       s->arrow = pos_;
       Next();
       s->value = ParseRhs();
@@ -1933,7 +1955,7 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
     case Tok::INC:
     case Tok::DEC: {
       auto* s = New<ast::IncDecStmt>();
-      s->x = x[0];
+      s->x = x0;
       s->tok_pos = pos_;
       s->tok = tok_;
       Next();
@@ -1941,7 +1963,7 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
     }
     default: {
       auto* s = New<ast::ExprStmt>();
-      s->x = x[0];
+      s->x = x0;
       return {s, false};
     }
   }
