@@ -118,7 +118,7 @@ class Arena {
     return p;
   }
   template <class T, class... Args>
-  T* New(Args&&... args) {
+  [[gnu::always_inline]] T* New(Args&&... args) {
     static_assert(std::is_trivially_destructible_v<T>);
     T* p = new (Allocate(sizeof(T), alignof(T))) T{std::forward<Args>(args)...};
     if constexpr (std::is_base_of_v<Node, T>) p->kind = T::kKind;  // nodes know their kind

@@ -250,7 +250,7 @@ class Parser {
   Pos Expect(Tok tok) {
     const Pos pos = pos_;
     if (tok_ != tok) ErrorExpectedToken(tok);
-    Next();
+    NextInline();
     return pos;
   }
   void ErrorExpectedToken(Tok tok);
@@ -258,14 +258,14 @@ class Parser {
   Pos ExpectClosing(Tok tok, std::string_view context) {
     if (tok_ != tok) return ExpectClosingSlow(tok, context);
     const Pos pos = pos_;
-    Next();
+    NextInline();
     return pos;
   }
   Pos ExpectClosingSlow(Tok tok, std::string_view context);
   void ExpectSemi() {
     // A semicolon may be left out before a closing ")" or "}".
     if (tok_ == Tok::SEMICOLON) {
-      Next();
+      NextInline();
     } else if (tok_ != Tok::RPAREN && tok_ != Tok::RBRACE) {
       ExpectSemiSlow();
     }
@@ -324,10 +324,10 @@ class Parser {
 
   // ---- node helpers ----
   template <class T>
-  T* New() {
+  [[gnu::always_inline]] T* New() {
     return a_.New<T>();
   }
-  Ident* NewIdent(Pos pos, std::string_view name) {
+  [[gnu::always_inline]] Ident* NewIdent(Pos pos, std::string_view name) {
     auto* x = New<Ident>();
     x->name_pos = pos;
     x->name = name;
@@ -348,7 +348,13 @@ class Parser {
   Expr* PackIndexExpr(Expr* x, Pos lbrack, size_t mark, Pos rbrack);
 
   // ---- identifiers, lists ----
-  Ident* ParseIdent();
+  [[gnu::always_inline]] Ident* ParseIdent() {
+    if (tok_ != Tok::IDENT) return ParseIdentSlow();
+    Ident* x = NewIdent(pos_, lit_);
+    NextInline();
+    return x;
+  }
+  [[gnu::noinline]] Ident* ParseIdentSlow();
   void ParseIdentList(List<Ident*>* out);
   void ParseExprList(List<Expr*>* out);
   void ParseList(bool in_rhs, List<Expr*>* out);
@@ -659,16 +665,10 @@ void Parser::Advance(Sync to) {
 
 // ---- identifiers and lists ------------------------------------------------
 
-Ident* Parser::ParseIdent() {
+Ident* Parser::ParseIdentSlow() {
   Pos pos = pos_;
-  std::string_view name = "_";
-  if (tok_ == Tok::IDENT) {
-    name = lit_;
-    NextInline();
-  } else {
-    Expect(Tok::IDENT);
-  }
-  return NewIdent(pos, name);
+  Expect(Tok::IDENT);
+  return NewIdent(pos, "_");
 }
 
 void Parser::ParseIdentList(List<Ident*>* out) {
@@ -1540,7 +1540,7 @@ ast::CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
   return c;
 }
 
-Expr* Parser::ParseValue() {
+[[gnu::always_inline]] inline Expr* Parser::ParseValue() {
   if (tok_ == Tok::LBRACE) return ParseLiteralValue(nullptr);
   return CheckExpr(ParseExpr());
 }
@@ -1634,7 +1634,7 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
     CountLevel();
     switch (tok_) {
       case Tok::PERIOD:
-        Next();
+        NextInline();
         if (tok_ == Tok::IDENT) {
           x = ParseSelector(CheckExprOrType(x));
         } else if (tok_ == Tok::LPAREN) {
@@ -1853,7 +1853,7 @@ Expr* Parser::ParseRhs() {
   return x;
 }
 
-Expr* Parser::ParseRhsOrType() {
+[[gnu::always_inline]] inline Expr* Parser::ParseRhsOrType() {
   bool old = in_rhs_;
   in_rhs_ = true;
   Expr* x = CheckExprOrType(ParseExpr());
