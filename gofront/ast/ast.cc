@@ -1,5 +1,7 @@
 // Node extents and child traversal. Start and End loop instead of recursing
 // so that a left-leaning chain of 100000 binary expressions costs no stack.
+#include <cstddef>
+
 #include "gofront/ast/ast.h"
 
 namespace gofront::ast {
@@ -11,10 +13,74 @@ const T* Cast(const Node* n) {
   return static_cast<const T*>(n);
 }
 
-}  // namespace
+// Every kind's first position is at kLeadingPosOffset, right after the
+// kind: the start of the node, or 0 when Start must walk down to find it.
+// (The nodes are not standard-layout, their fields following the base's
+// kind, which offsetof supports with a warning.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(CommentGroup, start) == kLeadingPosOffset);
+static_assert(offsetof(Field, start) == kLeadingPosOffset);
+static_assert(offsetof(FuncLit, start) == kLeadingPosOffset);
+static_assert(offsetof(LabeledStmt, start) == kLeadingPosOffset);
+static_assert(offsetof(DeclStmt, start) == kLeadingPosOffset);
+static_assert(offsetof(ImportSpec, start) == kLeadingPosOffset);
+static_assert(offsetof(ValueSpec, start) == kLeadingPosOffset);
+static_assert(offsetof(TypeSpec, start) == kLeadingPosOffset);
+static_assert(offsetof(GenDecl, start) == kLeadingPosOffset);
+static_assert(offsetof(FuncDecl, start) == kLeadingPosOffset);
+static_assert(offsetof(File, start) == kLeadingPosOffset);
+static_assert(offsetof(Comment, slash) == kLeadingPosOffset);
+static_assert(offsetof(FieldList, opening) == kLeadingPosOffset);
+static_assert(offsetof(BadExpr, from) == kLeadingPosOffset);
+static_assert(offsetof(Ident, name_pos) == kLeadingPosOffset);
+static_assert(offsetof(Ellipsis, ellipsis) == kLeadingPosOffset);
+static_assert(offsetof(BasicLit, value_pos) == kLeadingPosOffset);
+static_assert(offsetof(CompositeLit, start) == kLeadingPosOffset);
+static_assert(offsetof(ParenExpr, lparen) == kLeadingPosOffset);
+static_assert(offsetof(SelectorExpr, start) == kLeadingPosOffset);
+static_assert(offsetof(IndexExpr, start) == kLeadingPosOffset);
+static_assert(offsetof(IndexListExpr, start) == kLeadingPosOffset);
+static_assert(offsetof(SliceExpr, start) == kLeadingPosOffset);
+static_assert(offsetof(TypeAssertExpr, start) == kLeadingPosOffset);
+static_assert(offsetof(CallExpr, start) == kLeadingPosOffset);
+static_assert(offsetof(StarExpr, star) == kLeadingPosOffset);
+static_assert(offsetof(UnaryExpr, op_pos) == kLeadingPosOffset);
+static_assert(offsetof(BinaryExpr, start) == kLeadingPosOffset);
+static_assert(offsetof(KeyValueExpr, start) == kLeadingPosOffset);
+static_assert(offsetof(ArrayType, lbrack) == kLeadingPosOffset);
+static_assert(offsetof(StructType, struct_pos) == kLeadingPosOffset);
+static_assert(offsetof(FuncType, func_pos) == kLeadingPosOffset);
+static_assert(offsetof(InterfaceType, interface_pos) == kLeadingPosOffset);
+static_assert(offsetof(MapType, map_pos) == kLeadingPosOffset);
+static_assert(offsetof(ChanType, begin) == kLeadingPosOffset);
+static_assert(offsetof(BadStmt, from) == kLeadingPosOffset);
+static_assert(offsetof(EmptyStmt, semicolon) == kLeadingPosOffset);
+static_assert(offsetof(ExprStmt, start) == kLeadingPosOffset);
+static_assert(offsetof(SendStmt, start) == kLeadingPosOffset);
+static_assert(offsetof(IncDecStmt, start) == kLeadingPosOffset);
+static_assert(offsetof(AssignStmt, start) == kLeadingPosOffset);
+static_assert(offsetof(GoStmt, go) == kLeadingPosOffset);
+static_assert(offsetof(DeferStmt, defer) == kLeadingPosOffset);
+static_assert(offsetof(ReturnStmt, return_pos) == kLeadingPosOffset);
+static_assert(offsetof(BranchStmt, tok_pos) == kLeadingPosOffset);
+static_assert(offsetof(BlockStmt, lbrace) == kLeadingPosOffset);
+static_assert(offsetof(IfStmt, if_pos) == kLeadingPosOffset);
+static_assert(offsetof(CaseClause, case_pos) == kLeadingPosOffset);
+static_assert(offsetof(SwitchStmt, switch_pos) == kLeadingPosOffset);
+static_assert(offsetof(TypeSwitchStmt, switch_pos) == kLeadingPosOffset);
+static_assert(offsetof(CommClause, case_pos) == kLeadingPosOffset);
+static_assert(offsetof(SelectStmt, select_pos) == kLeadingPosOffset);
+static_assert(offsetof(ForStmt, for_pos) == kLeadingPosOffset);
+static_assert(offsetof(RangeStmt, for_pos) == kLeadingPosOffset);
+static_assert(offsetof(BadDecl, from) == kLeadingPosOffset);
+#pragma GCC diagnostic pop
 
-Pos Start(const Node* n) {
+// StartWalk is Start for a node whose leading position is 0: it walks down
+// to the node that knows.
+Pos StartWalk(const Node* n) {
   while (n) {
+    if (const Pos p = KnownStart(n)) return p;
     switch (n->kind) {
       case Kind::Comment:
         return Cast<Comment>(n)->slash;
@@ -177,6 +243,14 @@ Pos Start(const Node* n) {
     return 0;
   }
   return 0;
+}
+
+}  // namespace
+
+Pos Start(const Node* n) {
+  if (!n) return 0;
+  if (const Pos p = KnownStart(n)) return p;
+  return StartWalk(n);
 }
 
 Pos End(const Node* n) {

@@ -246,6 +246,7 @@ GOFRONT_END
 
 // CommentGroup is a run of comments with no token and no blank line between.
 GOFRONT_NODE(CommentGroup, Node)
+Pos start = 0;  // see Start
 List<Comment*> list;
 GOFRONT_END
 
@@ -253,6 +254,7 @@ GOFRONT_END
 
 // Field is a struct field, method, parameter, result or type parameter.
 GOFRONT_NODE(Field, Node)
+Pos start = 0;  // see Start
 CommentGroup* doc = nullptr;
 List<Ident*> names;  // empty for anonymous / embedded fields
 Expr* type = nullptr;       // may be null for an incomplete parameter list
@@ -290,11 +292,13 @@ std::string_view value;       // source text, quotes included
 GOFRONT_END
 
 GOFRONT_NODE(FuncLit, Expr)
+Pos start = 0;  // see Start
 FuncType* type = nullptr;
 BlockStmt* body = nullptr;
 GOFRONT_END
 
 GOFRONT_NODE(CompositeLit, Expr)
+Pos start = 0;  // see Start
 Expr* type = nullptr;  // may be null
 Pos lbrace = 0;
 List<Expr*> elts;
@@ -309,11 +313,13 @@ Pos rparen = 0;
 GOFRONT_END
 
 GOFRONT_NODE(SelectorExpr, Expr)
+Pos start = 0;  // see Start
 Expr* x = nullptr;
 Ident* sel = nullptr;
 GOFRONT_END
 
 GOFRONT_NODE(IndexExpr, Expr)
+Pos start = 0;  // see Start
 Expr* x = nullptr;
 Pos lbrack = 0;
 Expr* index = nullptr;
@@ -322,6 +328,7 @@ GOFRONT_END
 
 // IndexListExpr is an instantiation with more than one type argument.
 GOFRONT_NODE(IndexListExpr, Expr)
+Pos start = 0;  // see Start
 Expr* x = nullptr;
 Pos lbrack = 0;
 List<Expr*> indices;
@@ -329,6 +336,7 @@ Pos rbrack = 0;
 GOFRONT_END
 
 GOFRONT_NODE(SliceExpr, Expr)
+Pos start = 0;  // see Start
 Expr* x = nullptr;
 Pos lbrack = 0;
 Expr* low = nullptr;
@@ -340,6 +348,7 @@ GOFRONT_END
 
 // TypeAssertExpr: x.(type) has a null type.
 GOFRONT_NODE(TypeAssertExpr, Expr)
+Pos start = 0;  // see Start
 Expr* x = nullptr;
 Pos lparen = 0;
 Expr* type = nullptr;
@@ -347,6 +356,7 @@ Pos rparen = 0;
 GOFRONT_END
 
 GOFRONT_NODE(CallExpr, Expr)
+Pos start = 0;  // see Start
 Expr* fun = nullptr;
 Pos lparen = 0;
 List<Expr*> args;
@@ -367,6 +377,7 @@ Expr* x = nullptr;
 GOFRONT_END
 
 GOFRONT_NODE(BinaryExpr, Expr)
+Pos start = 0;  // see Start
 Expr* x = nullptr;
 Pos op_pos = 0;
 Tok op = Tok::ILLEGAL;
@@ -374,6 +385,7 @@ Expr* y = nullptr;
 GOFRONT_END
 
 GOFRONT_NODE(KeyValueExpr, Expr)
+Pos start = 0;  // see Start
 Expr* key = nullptr;
 Pos colon = 0;
 Expr* value = nullptr;
@@ -429,6 +441,7 @@ Pos from = 0, to = 0;
 GOFRONT_END
 
 GOFRONT_NODE(DeclStmt, Stmt)
+Pos start = 0;  // see Start
 GenDecl* decl = nullptr;  // a const, type or var declaration
 GOFRONT_END
 
@@ -439,28 +452,33 @@ bool implicit = false;
 GOFRONT_END
 
 GOFRONT_NODE(LabeledStmt, Stmt)
+Pos start = 0;  // see Start
 Ident* label = nullptr;
 Pos colon = 0;
 Stmt* stmt = nullptr;
 GOFRONT_END
 
 GOFRONT_NODE(ExprStmt, Stmt)
+Pos start = 0;  // see Start
 Expr* x = nullptr;
 GOFRONT_END
 
 GOFRONT_NODE(SendStmt, Stmt)
+Pos start = 0;  // see Start
 Expr* chan = nullptr;
 Pos arrow = 0;
 Expr* value = nullptr;
 GOFRONT_END
 
 GOFRONT_NODE(IncDecStmt, Stmt)
+Pos start = 0;  // see Start
 Expr* x = nullptr;
 Pos tok_pos = 0;
 Tok tok = Tok::ILLEGAL;  // INC or DEC
 GOFRONT_END
 
 GOFRONT_NODE(AssignStmt, Stmt)
+Pos start = 0;  // see Start
 List<Expr*> lhs;
 Pos tok_pos = 0;
 Tok tok = Tok::ILLEGAL;  // ASSIGN, DEFINE or an op-assign
@@ -561,6 +579,7 @@ GOFRONT_END
 // ---- Specs -----------------------------------------------------------------
 
 GOFRONT_NODE(ImportSpec, Spec)
+Pos start = 0;  // see Start
 CommentGroup* doc = nullptr;
 Ident* name = nullptr;  // local name (also "." or "_"), or null
 BasicLit* path = nullptr;
@@ -570,6 +589,7 @@ GOFRONT_END
 
 // ValueSpec is one const or var spec.
 GOFRONT_NODE(ValueSpec, Spec)
+Pos start = 0;  // see Start
 CommentGroup* doc = nullptr;
 List<Ident*> names;
 Expr* type = nullptr;  // may be null
@@ -578,6 +598,7 @@ CommentGroup* comment = nullptr;
 GOFRONT_END
 
 GOFRONT_NODE(TypeSpec, Spec)
+Pos start = 0;  // see Start
 CommentGroup* doc = nullptr;
 Ident* name = nullptr;
 FieldList* type_params = nullptr;  // may be null
@@ -595,6 +616,7 @@ GOFRONT_END
 // GenDecl is an import, const, type or var declaration; lparen is 0 for
 // the form without parentheses.
 GOFRONT_NODE(GenDecl, Decl)
+Pos start = 0;  // see Start
 CommentGroup* doc = nullptr;
 Pos tok_pos = 0;
 Tok tok = Tok::ILLEGAL;  // IMPORT, CONST, TYPE or VAR
@@ -604,6 +626,7 @@ Pos rparen = 0;
 GOFRONT_END
 
 GOFRONT_NODE(FuncDecl, Decl)
+Pos start = 0;  // see Start
 CommentGroup* doc = nullptr;
 FieldList* recv = nullptr;  // null for functions
 Ident* name = nullptr;
@@ -614,6 +637,7 @@ GOFRONT_END
 // ---- File ------------------------------------------------------------------
 
 GOFRONT_NODE(File, Node)
+Pos start = 0;  // see Start
 CommentGroup* doc = nullptr;
 Pos package = 0;
 Ident* name = nullptr;
@@ -628,8 +652,26 @@ GOFRONT_END
 
 // Start and end positions of a node, as Go's Pos() and End(): the end is
 // the position just past the node's last character.
+//
+// Every kind has a position first, right after the kind: most their own
+// first token's, the others (whose syntax begins with a child: a call with
+// its function, a binary expression with its left operand, ...) a field
+// start. There the parser puts the node's start where it is cheap to know
+// and safe to keep (not for comments, imports and declarations, whose
+// positions tools may move later), so that Start rarely walks down the
+// tree; 0 there means not known.
 Pos Start(const Node* n);
 Pos End(const Node* n);
+
+// KnownStart is the start of n if n holds it, else 0; it never walks (see
+// Start). The parser fills in the field start of a new node from its
+// first child's.
+inline constexpr size_t kLeadingPosOffset = 4;
+inline Pos KnownStart(const Node* n) {
+  Pos p;
+  std::memcpy(&p, reinterpret_cast<const char*>(n) + kLeadingPosOffset, sizeof p);
+  return p;
+}
 
 // Inspect calls f for n and, while f returns true, for its children in
 // source order, depth-first; after the children of a node it calls

@@ -708,6 +708,7 @@ void Parser::ParseList(bool in_rhs, List<Expr*>* out) {
 Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, size_t mark, Pos rbrack) {
   if (exprs_.Count(mark) == 1) {
     auto* e = New<ast::IndexExpr>();
+    e->start = ast::KnownStart(x);
     e->x = x;
     e->lbrack = lbrack;
     e->index = exprs_.At(mark);
@@ -716,6 +717,7 @@ Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, size_t mark, Pos rbrack) {
     return e;
   }
   auto* e = New<ast::IndexListExpr>();
+  e->start = ast::KnownStart(x);
   e->x = x;
   e->lbrack = lbrack;
   exprs_.Take(mark, a_, &e->indices);
@@ -747,6 +749,7 @@ Expr* Parser::ParseTypeName(Ident* ident) {
   if (tok_ == Tok::PERIOD) {
     Next();
     auto* sel = New<ast::SelectorExpr>();
+    sel->start = ident->name_pos;
     sel->x = ident;
     sel->sel = ParseIdent();
     return sel;
@@ -1200,6 +1203,7 @@ Expr* Parser::EmbeddedElem(Expr* x) {
   if (!x) x = EmbeddedTerm();
   while (tok_ == Tok::OR) {
     auto* t = New<ast::BinaryExpr>();
+    t->start = ast::KnownStart(x);
     t->op_pos = pos_;
     t->op = Tok::OR;
     Next();
@@ -1311,6 +1315,7 @@ Expr* Parser::ParseTypeInstance(Expr* typ) {
   if (exprs_.Count(mark) == 0) {
     ErrorExpected(closing, "type argument list");
     auto* e = New<ast::IndexExpr>();
+    e->start = ast::KnownStart(typ);
     e->x = typ;
     e->lbrack = opening;
     e->index = NewBadExpr(opening + 1, closing);
@@ -1386,6 +1391,7 @@ Expr* Parser::ParseFuncTypeOrLit() {
   if (tok_ != Tok::LBRACE) return typ;
   ++expr_lev_;
   auto* f = New<ast::FuncLit>();
+  f->start = typ->func_pos;
   f->type = typ;
   f->body = ParseBody();
   --expr_lev_;
@@ -1427,6 +1433,7 @@ Expr* Parser::ParseOperand() {
 
 Expr* Parser::ParseSelector(Expr* x) {
   auto* s = New<ast::SelectorExpr>();
+  s->start = ast::KnownStart(x);
   s->x = x;
   s->sel = ParseIdent();
   return s;
@@ -1434,6 +1441,7 @@ Expr* Parser::ParseSelector(Expr* x) {
 
 Expr* Parser::ParseTypeAssertion(Expr* x) {
   auto* t = New<ast::TypeAssertExpr>();
+  t->start = ast::KnownStart(x);
   t->x = x;
   t->lparen = Expect(Tok::LPAREN);
   if (tok_ == Tok::TYPE) {
@@ -1453,6 +1461,7 @@ Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
     Pos rbrack = pos_;
     Next();
     auto* e = New<ast::IndexExpr>();
+    e->start = ast::KnownStart(x);
     e->x = x;
     e->lbrack = lbrack;
     e->index = NewBadExpr(rbrack, rbrack);
@@ -1500,6 +1509,7 @@ Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
         index[2] = NewBadExpr(colons[1] + 1, rbrack);
       }
     }
+    s->start = ast::KnownStart(x);
     s->x = x;
     s->lbrack = lbrack;
     s->low = index[0];
@@ -1510,6 +1520,7 @@ Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
   }
   if (!instance) {
     auto* e = New<ast::IndexExpr>();
+    e->start = ast::KnownStart(x);
     e->x = x;
     e->lbrack = lbrack;
     e->index = index[0];
@@ -1521,6 +1532,7 @@ Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
 
 ast::CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
   auto* c = New<ast::CallExpr>();
+  c->start = ast::KnownStart(fun);
   c->fun = fun;
   c->lparen = Expect(Tok::LPAREN);
   ++expr_lev_;
@@ -1549,6 +1561,7 @@ Expr* Parser::ParseElement() {
   Expr* x = ParseValue();
   if (tok_ == Tok::COLON) {
     auto* kv = New<ast::KeyValueExpr>();
+    kv->start = ast::KnownStart(x);
     kv->key = x;
     kv->colon = pos_;
     Next();
@@ -1566,6 +1579,7 @@ constexpr int kMaxLiteralNesting = 5 * kMaxNestingDepth;
 Expr* Parser::ParseLiteralValue(Expr* type) {
   CheckStack();
   auto* c = New<ast::CompositeLit>();
+  c->start = type ? ast::KnownStart(type) : pos_;
   c->type = type;
   if (tok_ == Tok::LBRACE && ++literal_nest_ > kMaxLiteralNesting && !bailed_) {
     Error(pos_, "exceeded max nesting depth");
@@ -1644,6 +1658,7 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
           ErrorExpected(pos, "selector or type assertion");
           if (tok_ != Tok::RBRACE) Next();  // make progress
           auto* s = New<ast::SelectorExpr>();
+          s->start = ast::KnownStart(x);
           s->x = x;
           s->sel = NewIdent(pos, "_");
           x = s;
@@ -1835,6 +1850,7 @@ Expr* Parser::ParseBinaryOps(Expr* x, int prec1, bool check) {
       y = CheckExpr(y);
     }
     auto* b = New<ast::BinaryExpr>();
+    b->start = ast::KnownStart(x);
     b->x = x;
     b->op_pos = pos;
     b->op = op;
@@ -1897,6 +1913,7 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
     case Tok::AND_NOT_ASSIGN: {
       // assignment, possibly the head of a range clause
       auto* as = New<ast::AssignStmt>();
+      as->start = ast::KnownStart(x0);
       if (more) {
         exprs_.Take(mark, a_, &as->lhs);
       } else {
@@ -1934,6 +1951,7 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
       Next();
       if (Ident* label = As<Ident>(x0); mode == kLabelOk && label) {
         auto* s = New<ast::LabeledStmt>();
+        s->start = label->name_pos;
         s->label = label;
         s->colon = colon;
         s->stmt = ParseStmt();
@@ -1946,6 +1964,7 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
     }
     case Tok::ARROW: {
       auto* s = New<ast::SendStmt>();
+      s->start = ast::KnownStart(x0);
       s->chan = x0;
       s->arrow = pos_;
       Next();
@@ -1955,6 +1974,7 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
     case Tok::INC:
     case Tok::DEC: {
       auto* s = New<ast::IncDecStmt>();
+      s->start = ast::KnownStart(x0);
       s->x = x0;
       s->tok_pos = pos_;
       s->tok = tok_;
@@ -1963,6 +1983,7 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
     }
     default: {
       auto* s = New<ast::ExprStmt>();
+      s->start = ast::KnownStart(x0);
       s->x = x0;
       return {s, false};
     }
@@ -2204,6 +2225,7 @@ ast::CommClause* Parser::ParseCommClause() {
       // send
       if (lhs.size() > 1) ErrorExpected(ast::Start(lhs[0]), "1 expression");
       auto* s = New<ast::SendStmt>();
+      s->start = ast::KnownStart(lhs[0]);
       s->chan = lhs[0];
       s->arrow = pos_;
       Next();
@@ -2216,6 +2238,7 @@ ast::CommClause* Parser::ParseCommClause() {
         while (lhs.size() > 2) lhs.erase(lhs.size() - 1);
       }
       auto* as = New<ast::AssignStmt>();
+      as->start = ast::KnownStart(lhs[0]);
       as->lhs = lhs;
       as->tok_pos = pos_;
       as->tok = tok_;
@@ -2227,6 +2250,7 @@ ast::CommClause* Parser::ParseCommClause() {
       // a single receive
       if (lhs.size() > 1) ErrorExpected(ast::Start(lhs[0]), "1 expression");
       auto* s = New<ast::ExprStmt>();
+      s->start = ast::KnownStart(lhs[0]);
       s->x = lhs[0];
       c->comm = s;
     }
@@ -2335,6 +2359,7 @@ Stmt* Parser::ParseStmt() {
     case Tok::TYPE:
     case Tok::VAR: {
       auto* s = New<ast::DeclStmt>();
+      s->start = pos_;
       s->decl = static_cast<ast::GenDecl*>(ParseDecl(Sync::kStmtStart));
       return s;
     }
@@ -2657,6 +2682,7 @@ std::pair<Ident*, Expr*> Parser::ExtractName(Expr* x, bool force) {
   while (exprs_.Count(mark) > 0) {
     auto* op = New<ast::BinaryExpr>();  // name elem|y
     *op = *static_cast<ast::BinaryExpr*>(exprs_.Pop());
+    op->start = ast::KnownStart(elem);
     op->x = elem;
     elem = op;
   }
