@@ -2519,10 +2519,25 @@ bool UnquoteString(std::string_view lit, std::string* out) {
 
 // ValidImportPath: a non-empty path of graphic, non-space characters
 // without the characters that no build system allows in one.
+constexpr std::string_view kIllegalInImportPath = "!\"#$%&'()*,:;<=>?[\\]^{|}`";
+// kPlainPathByte tells the ASCII characters allowed in an import path.
+constexpr auto kPlainPathByte = [] {
+  std::array<bool, 256> t{};
+  for (int c = '!'; c < 0x7f; ++c) t[c] = kIllegalInImportPath.find(static_cast<char>(c)) == std::string_view::npos;
+  return t;
+}();
+
 bool ValidImportPath(std::string_view lit) {
+  // Most paths are plain ASCII in double quotes, with no escapes (a
+  // backslash is illegal anyway): valid as they stand.
+  if (lit.size() > 2 && lit.front() == '"' && lit.back() == '"') {
+    size_t i = 1;
+    while (i + 1 < lit.size() && kPlainPathByte[static_cast<unsigned char>(lit[i])]) ++i;
+    if (i + 1 == lit.size()) return true;
+  }
+  constexpr std::string_view kIllegal = kIllegalInImportPath;
   std::string s;
   if (!UnquoteString(lit, &s) || s.empty()) return false;
-  constexpr std::string_view kIllegal = "!\"#$%&'()*,:;<=>?[\\]^{|}`";
   std::string_view rest = s;
   while (!rest.empty()) {
     platform::unicode::Decoded d = platform::unicode::DecodeRune(rest);
