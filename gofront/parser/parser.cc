@@ -419,7 +419,7 @@ class Parser {
   Expr* CheckExpr(Expr* x) { return IsExprKind(x->kind) ? x : CheckExprSlow(x); }
   Expr* CheckExprSlow(Expr* x);
   Expr* CheckExprOrType(Expr* x) {
-    if (!x || (x->kind != ast::Kind::ParenExpr && x->kind != ast::Kind::ArrayType)) return x;
+    if (x->kind != ast::Kind::ParenExpr && x->kind != ast::Kind::ArrayType) return x;
     return CheckExprOrTypeSlow(x);
   }
   Expr* CheckExprOrTypeSlow(Expr* x);
@@ -441,7 +441,7 @@ class Parser {
     return ParseBinaryExpr(nullptr, token::kLowestPrec + 1, true);
   }
   static bool IsLeafTok(Tok t) { return t >= Tok::IDENT && t <= Tok::STRING; }
-  [[gnu::noinline]] Expr* ParseAfterLeaf(Expr* x, int prec1, bool check);
+  [[gnu::always_inline]] Expr* ParseAfterLeaf(Expr* x, int prec1, bool check);
   Expr* ParseRhs();
   Expr* ParseRhsOrType();
 
