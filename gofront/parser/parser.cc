@@ -1818,7 +1818,7 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1, bool check) {
 
 // ParseAfterLeaf goes on with ParseBinaryExpr after its operand, a name or
 // a literal, at the level ParseBinaryExpr counted for it.
-Expr* Parser::ParseAfterLeaf(Expr* x, int prec1, bool check) {
+inline Expr* Parser::ParseAfterLeaf(Expr* x, int prec1, bool check) {
   ++nest_;
   if (StartsSuffix(tok_)) {
     CheckStack();
