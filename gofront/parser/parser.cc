@@ -744,7 +744,7 @@ Expr* Parser::ParseQualifiedIdent(Ident* ident) {
   return typ;
 }
 
-Expr* Parser::ParseTypeName(Ident* ident) {
+[[gnu::always_inline]] inline Expr* Parser::ParseTypeName(Ident* ident) {
   if (!ident) ident = ParseIdent();
   if (tok_ == Tok::PERIOD) {
     Next();
