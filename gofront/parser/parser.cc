@@ -446,7 +446,10 @@ class Parser {
   Expr* ParseRhsOrType();
 
   // ---- statements ----
-  std::pair<Stmt*, bool> ParseSimpleStmt(SimpleMode mode);
+  // ParseSimpleStmt is out of line for the headers of if, switch and for;
+  // ParseStmt, which parses most simple statements, has its own copy.
+  [[gnu::noinline]] std::pair<Stmt*, bool> ParseSimpleStmt(SimpleMode mode) { return ParseSimpleStmtInline(mode); }
+  [[gnu::always_inline]] std::pair<Stmt*, bool> ParseSimpleStmtInline(SimpleMode mode);
   void CheckAssignStmt(ast::AssignStmt* as);
   ast::CallExpr* ParseCallExpr(std::string_view call_type);
   Stmt* ParseGoStmt();
@@ -1879,7 +1882,7 @@ Expr* Parser::ParseRhs() {
 
 // ---- statements -------------------------------------------------------------
 
-std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
+inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode) {
   // The left-hand side, as ParseList(false) would parse it; only an
   // assignment needs it as a list, and most statements start with a
   // single expression.
@@ -2383,7 +2386,7 @@ Stmt* Parser::ParseStmt() {
     case Tok::XOR:
     case Tok::ARROW:
     case Tok::NOT: {
-      Stmt* s = ParseSimpleStmt(kLabelOk).first;
+      Stmt* s = ParseSimpleStmtInline(kLabelOk).first;
       // A labeled statement has consumed its statement and its semicolon.
       if (!As<ast::LabeledStmt>(s)) ExpectSemi();
       return s;
