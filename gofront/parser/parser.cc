@@ -262,7 +262,7 @@ class Parser {
     return pos;
   }
   Pos ExpectClosingSlow(Tok tok, std::string_view context);
-  void ExpectSemi() {
+  [[gnu::always_inline]] void ExpectSemi() {
     // A semicolon may be left out before a closing ")" or "}".
     if (tok_ == Tok::SEMICOLON) {
       NextInline();
