@@ -76,6 +76,10 @@ static_assert(offsetof(RangeStmt, for_pos) == kLeadingPosOffset);
 static_assert(offsetof(BadDecl, from) == kLeadingPosOffset);
 #pragma GCC diagnostic pop
 
+// KeywordEnd is the end of the keyword tok at pos. (Out of line, so that
+// End needs no registers saved for a call.)
+[[gnu::noinline]] Pos KeywordEnd(Pos pos, Tok tok) { return pos + static_cast<Pos>(token::String(tok).size()); }
+
 // StartWalk is Start for a node whose leading position is 0: it walks down
 // to the node that knows.
 Pos StartWalk(const Node* n) {
@@ -255,6 +259,11 @@ Pos Start(const Node* n) {
 
 Pos End(const Node* n) {
   while (n) {
+    // Most walks end at a name.
+    if (n->kind == Kind::Ident) {
+      auto* i = Cast<Ident>(n);
+      return i->name_pos + static_cast<Pos>(i->name.size());
+    }
     switch (n->kind) {
       case Kind::Comment: {
         auto* c = Cast<Comment>(n);
@@ -394,7 +403,7 @@ Pos End(const Node* n) {
       }
       case Kind::BranchStmt: {
         auto* s = Cast<BranchStmt>(n);
-        if (!s->label) return s->tok_pos + static_cast<Pos>(token::String(s->tok).size());
+        if (!s->label) return KeywordEnd(s->tok_pos, s->tok);
         n = s->label;
         continue;
       }
