@@ -430,16 +430,18 @@ class Parser {
   // BinaryOp is the token as a binary operator: inside a right-hand side
   // "=" can only be a mistyped "==".
   Tok BinaryOp() const { return in_rhs_ && tok_ == Tok::ASSIGN ? Tok::EQL : tok_; }
-  // ParseExpr is ParseBinaryExpr for a whole expression. A name or literal
-  // alone, the most common expression, takes no call (as in ParseBinaryExpr).
-  [[gnu::always_inline]] Expr* ParseExpr() {
+  // ParseBinaryExprInline is ParseBinaryExpr(nullptr, prec1, check) where
+  // a name or literal alone, the most common operand, takes no call (as in
+  // ParseBinaryExpr).
+  [[gnu::always_inline]] Expr* ParseBinaryExprInline(int prec1, bool check) {
     if (IsLeafTok(tok_) && nest_ <= kMaxNestingDepth - 2) {
       Expr* x = ParseLeaf();
       if (!kExtendsOperand[static_cast<uint8_t>(tok_)]) return x;
-      return ParseAfterLeaf(x, token::kLowestPrec + 1, true);
+      return ParseAfterLeaf(x, prec1, check);
     }
-    return ParseBinaryExpr(nullptr, token::kLowestPrec + 1, true);
+    return ParseBinaryExpr(nullptr, prec1, check);
   }
+  [[gnu::always_inline]] Expr* ParseExpr() { return ParseBinaryExprInline(token::kLowestPrec + 1, true); }
   static bool IsLeafTok(Tok t) { return t >= Tok::IDENT && t <= Tok::STRING; }
   [[gnu::always_inline]] Expr* ParseAfterLeaf(Expr* x, int prec1, bool check);
   Expr* ParseRhs();
@@ -1847,7 +1849,7 @@ Expr* Parser::ParseBinaryOps(Expr* x, int prec1, bool check) {
       return x;
     }
     Pos pos = Expect(op);
-    Expr* y = ParseBinaryExpr(nullptr, oprec + 1, check);
+    Expr* y = ParseBinaryExprInline(oprec + 1, check);
     if (check) {
       x = CheckExpr(x);
       y = CheckExpr(y);
