@@ -2586,7 +2586,9 @@ ast::Spec* Parser::ParseValueSpec(ast::CommentGroup* doc, Tok keyword, int iota)
   spec->doc = doc;
   Pos pos = pos_;
   ParseIdentList(&spec->names);
-  spec->type = TryIdentOrType();
+  // Most specs go on with "=": no type there, and short of the limit the
+  // level TryIdentOrType would count cannot fail.
+  if (tok_ != Tok::ASSIGN || nest_ >= kMaxNestingDepth) spec->type = TryIdentOrType();
   // An initialization is always accepted, for better recovery.
   if (tok_ == Tok::ASSIGN) {
     Next();
