@@ -1,8 +1,8 @@
 // Node extents and child traversal. Start and End loop instead of recursing
 // so that a left-leaning chain of 100000 binary expressions costs no stack.
-#include <cstddef>
-
 #include "gofront/ast/ast.h"
+
+#include <cstddef>
 
 namespace gofront::ast {
 

@@ -298,7 +298,7 @@ BlockStmt* body = nullptr;
 GOFRONT_END
 
 GOFRONT_NODE(CompositeLit, Expr)
-Pos start = 0;  // see Start
+Pos start = 0;         // see Start
 Expr* type = nullptr;  // may be null
 Pos lbrace = 0;
 List<Expr*> elts;
@@ -441,7 +441,7 @@ Pos from = 0, to = 0;
 GOFRONT_END
 
 GOFRONT_NODE(DeclStmt, Stmt)
-Pos start = 0;  // see Start
+Pos start = 0;            // see Start
 GenDecl* decl = nullptr;  // a const, type or var declaration
 GOFRONT_END
 
