@@ -80,7 +80,7 @@ class Scratch {
  public:
   size_t Mark() const { return n_; }
   [[gnu::always_inline]] void Push(T v) {
-    if (n_ == items_.size()) Grow();
+    if (n_ == cap_) Grow();
     items_[n_++] = v;
   }
   size_t Count(size_t mark) const { return n_ - mark; }
@@ -94,9 +94,13 @@ class Scratch {
 
  private:
   // items_ is all capacity: n_ of them are in use.
-  [[gnu::noinline]] void Grow() { items_.resize(items_.empty() ? 64 : items_.size() * 2); }
+  [[gnu::noinline]] void Grow() {
+    items_.resize(items_.empty() ? 64 : items_.size() * 2);
+    cap_ = items_.size();
+  }
   std::vector<T> items_;
   size_t n_ = 0;
+  size_t cap_ = 0;  // items_.size()
 };
 
 // Collector gathers the elements of one list: the first waits in a local
@@ -158,10 +162,8 @@ constexpr uint64_t kExprKinds =
     KindBit(ast::Kind::IndexExpr) | KindBit(ast::Kind::IndexListExpr) | KindBit(ast::Kind::SliceExpr) |
     KindBit(ast::Kind::TypeAssertExpr) | KindBit(ast::Kind::CallExpr) | KindBit(ast::Kind::StarExpr) |
     KindBit(ast::Kind::UnaryExpr) | KindBit(ast::Kind::BinaryExpr);
-bool IsExprKind(ast::Kind kind) {
-  const auto k = static_cast<unsigned>(kind);
-  return k < 64 && ((kExprKinds >> k) & 1) != 0;
-}
+static_assert(static_cast<unsigned>(ast::Kind::File) < 64, "every kind has a bit");
+bool IsExprKind(ast::Kind kind) { return ((kExprKinds >> (static_cast<unsigned>(kind) & 63)) & 1) != 0; }
 
 // A parameter as parsed, before names and types are distributed.
 struct Param {
