@@ -358,8 +358,24 @@ class Parser {
   }
   [[gnu::noinline]] Ident* ParseIdentSlow();
   void ParseIdentList(List<Ident*>* out);
-  void ParseExprList(List<Expr*>* out);
-  void ParseList(bool in_rhs, List<Expr*>* out);
+  // ParseList parses a list of expressions, in a right-hand side or not.
+  // ParseListInline is the same for the assignments of ParseStmt; most
+  // lists have one element, which takes neither a call nor the scratch
+  // stack.
+  [[gnu::noinline]] void ParseList(bool in_rhs, List<Expr*>* out) { ParseListInline(in_rhs, out); }
+  [[gnu::always_inline]] void ParseListInline(bool in_rhs, List<Expr*>* out) {
+    const bool old = in_rhs_;
+    in_rhs_ = in_rhs;
+    Expr* x = CheckExpr(ParseExpr());
+    if (tok_ == Tok::COMMA) {
+      ParseListRest(x, out);
+    } else {
+      out->Assign(a_, &x, 1);
+    }
+    in_rhs_ = old;
+  }
+  // ParseListRest goes on with a list from its first element x at ",".
+  [[gnu::noinline]] void ParseListRest(Expr* x, List<Expr*>* out);
 
   // ---- types ----
   Expr* ParseType();
@@ -688,13 +704,7 @@ void Parser::ParseIdentList(List<Ident*>* out) {
   list.Take(a_, out);
 }
 
-void Parser::ParseExprList(List<Expr*>* out) {
-  Expr* x = CheckExpr(ParseExpr());
-  if (tok_ != Tok::COMMA) {
-    // Most lists have one element: no need for the scratch stack.
-    out->Assign(a_, &x, 1);
-    return;
-  }
+void Parser::ParseListRest(Expr* x, List<Expr*>* out) {
   size_t mark = exprs_.Mark();
   exprs_.Push(x);
   while (tok_ == Tok::COMMA) {
@@ -703,13 +713,6 @@ void Parser::ParseExprList(List<Expr*>* out) {
     exprs_.Push(x);
   }
   exprs_.Take(mark, a_, out);
-}
-
-void Parser::ParseList(bool in_rhs, List<Expr*>* out) {
-  bool old = in_rhs_;
-  in_rhs_ = in_rhs;
-  ParseExprList(out);
-  in_rhs_ = old;
 }
 
 Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, size_t mark, Pos rbrack) {
@@ -1940,7 +1943,7 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode) {
         as->rhs.Assign(a_, &e, 1);
         is_range = true;
       } else {
-        ParseList(true, &as->rhs);
+        ParseListInline(true, &as->rhs);
       }
       if (as->tok == Tok::DEFINE) CheckAssignStmt(as);
       return {as, is_range};
