@@ -359,9 +359,9 @@ class Parser {
   [[gnu::noinline]] Ident* ParseIdentSlow();
   void ParseIdentList(List<Ident*>* out);
   // ParseList parses a list of expressions, in a right-hand side or not.
-  // ParseListInline is the same for the assignments of ParseStmt; most
-  // lists have one element, which takes neither a call nor the scratch
-  // stack.
+  // ParseListInline is the same for the lists met most (right-hand sides,
+  // results, values of a spec); most have one element, which takes neither
+  // a call nor the scratch stack.
   [[gnu::noinline]] void ParseList(bool in_rhs, List<Expr*>* out) { ParseListInline(in_rhs, out); }
   [[gnu::always_inline]] void ParseListInline(bool in_rhs, List<Expr*>* out) {
     const bool old = in_rhs_;
@@ -2042,7 +2042,7 @@ Stmt* Parser::ParseReturnStmt() {
   auto* s = New<ast::ReturnStmt>();
   s->return_pos = pos_;
   Expect(Tok::RETURN);
-  if (tok_ != Tok::SEMICOLON && tok_ != Tok::RBRACE) ParseList(true, &s->results);
+  if (tok_ != Tok::SEMICOLON && tok_ != Tok::RBRACE) ParseListInline(true, &s->results);
   ExpectSemi();
   return s;
 }
@@ -2597,7 +2597,7 @@ ast::Spec* Parser::ParseValueSpec(ast::CommentGroup* doc, Tok keyword, int iota)
   // An initialization is always accepted, for better recovery.
   if (tok_ == Tok::ASSIGN) {
     Next();
-    ParseList(true, &spec->values);
+    ParseListInline(true, &spec->values);
   }
   ExpectSemi();  // before reading the line comment
   if (keyword == Tok::VAR) {
