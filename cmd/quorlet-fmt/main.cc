@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,22 +65,33 @@ void Process(const Settings& s, Task* t, const std::string* stdin_src) {
   thread_local platform::fs::FileReader reader;
   std::string_view src;
   std::string filename = t->path.empty() ? "<standard input>" : t->path;
-  if (stdin_src) {
-    src = *stdin_src;
-  } else {
-    std::string e = reader.Read(t->path, &src);
-    if (!e.empty()) {
-      t->err = e + "\n";
-      t->failed = true;
-      return;
-    }
-  }
   gofront::format::SourceOptions opts;
   opts.all_errors = s.all_errors;
   opts.fragment_ok = stdin_src != nullptr;
   std::string res;
   std::string errors;
-  if (!gofront::format::Source(filename, src, opts, &res, &errors)) {
+  bool ok;
+  try {
+    if (stdin_src) {
+      src = *stdin_src;
+    } else {
+      std::string e = reader.Read(t->path, &src);
+      if (!e.empty()) {
+        t->err = e + "\n";
+        t->failed = true;
+        return;
+      }
+    }
+    ok = gofront::format::Source(filename, src, opts, &res, &errors);
+  } catch (const std::bad_alloc&) {
+    // The file needs more memory than the process may have (a deeply
+    // nested file's output grows with the square of its depth): it fails
+    // alone, and the memory its formatting held is free again.
+    t->err += filename + ": out of memory\n";
+    t->failed = true;
+    return;
+  }
+  if (!ok) {
     t->err += errors;
     t->failed = true;
     return;

@@ -151,6 +151,28 @@ TEST(QuorletFmtTest, ErrorsKeepGoing) {
                        ":2:5: expected 'IDENT', found '='\n");
 }
 
+// A file whose formatting needs more memory than the process may have
+// fails with a message of its own, and the other files are still done.
+TEST(QuorletFmtTest, OutOfMemoryFailsTheFileAlone) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer runtimes reserve more address space than the limit";
+#else
+  Dir d;
+  // Nested blocks: the output holds the square of the depth in tabs.
+  constexpr int kDepth = 30000;
+  std::string deep = "package p\n\nfunc f() {\n";
+  for (int i = 0; i < kDepth; ++i) deep += "{\n";
+  for (int i = 0; i < kDepth; ++i) deep += "}\n";
+  deep += "}\n";
+  std::string big = d.Put("deep.go", deep);
+  std::string good = d.Put("b.go", kUnformatted);
+  auto r = testsupport::Run({"sh", "-c", "ulimit -v 1800000 && exec \"$0\" -l \"$1\" \"$2\"", Bin(), big, good});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, good + "\n");
+  EXPECT_EQ(r.err, big + ": out of memory\n");
+#endif
+}
+
 // Arguments that go back and forth between directories, through links, to
 // missing ones and into files as if they were directories.
 TEST(QuorletFmtTest, ArgumentsAcrossDirectories) {
