@@ -197,7 +197,7 @@ constexpr std::array<uint8_t, 256> MakeSkipTable(bool newlines) {
 constexpr std::array<uint8_t, 256> kBlanks = MakeSkipTable(false);
 constexpr std::array<uint8_t, 256> kBlanksAndNewlines = MakeSkipTable(true);
 
-// The tokens that Scan's fast path returns after which a newline is a
+// The names that Scan's fast path returns after which a newline is a
 // semicolon.
 constexpr std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> MakeSemiAfter() {
   std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> t{};
@@ -352,7 +352,8 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
     --blank_stop_;
   }
   window_stop_ = static_cast<int>(src.size()) - 16;
-  semi_after_ = (mode & kDontInsertSemis) != 0 ? kNoSemiAfter.data() : kSemiAfter.data();
+  insert_semis_ = (mode & kDontInsertSemis) == 0;
+  semi_after_ = insert_semis_ ? kSemiAfter.data() : kNoSemiAfter.data();
   // Every newline starts a line, wherever it stands: the line table is
   // made in one pass over the source rather than character by character.
   file->AddLinesOf(src);
@@ -953,8 +954,15 @@ Tok Scanner::Switch4(Tok t0, Tok t1, int32_t ch2, Tok t2, Tok t3) {
 }
 
 Tok Scanner::ScanSlow(token::Pos* pos, std::string_view* lit) {
-  // An ASCII character is one byte long (rd_offset_ is stale after the fast path).
-  if (static_cast<uint32_t>(ch_) < 0x80) rd_offset_ = offset_ + 1;
+  // Scan's fast path leaves only offset_, on an ASCII character other than
+  // NUL; every other character there was loaded by the code below.
+  if (offset_ < static_cast<int>(src_.size())) {
+    const auto b = static_cast<unsigned char>(src_[static_cast<size_t>(offset_)]);
+    if (b != 0 && b < 0x80) {
+      ch_ = b;
+      rd_offset_ = offset_ + 1;
+    }
+  }
   for (;;) {
     if (ch_ <= ' ') SkipWhitespace();
     const int offs = offset_;
@@ -1148,164 +1156,344 @@ int Scanner::FindStop(int offs, char a, char b, char c) const {
   return -1;
 }
 
-// The end of Scan's fast path: tok ends before end, where an ASCII
-// character must follow.
-[[gnu::always_inline]] inline Tok Scanner::Finish(Tok tok, int end, token::Pos* pos, std::string_view* lit) {
-  const auto next = static_cast<unsigned char>(src_[static_cast<size_t>(end)]);
-  if (next == 0 || next >= 0x80) return ScanSlow(pos, lit);  // NUL, or a name may go on
-  Commit(tok, end, next);
+// The length of the escape at s (a backslash) in a string literal when it
+// is one that needs no message, else 0; the 16 bytes from s are readable.
+int Scanner::PlainEscapeLength(const char* s) {
+  const auto hex = [s](int from, int n) {
+    uint32_t x = 0;
+    for (int i = from; i < from + n; ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      if ((kByteClasses[c] & kHexByte) == 0) return ~uint32_t{0};
+      x = x * 16 + DigitVal(c);
+    }
+    return x;
+  };
+  switch (s[1]) {
+    case 'a':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
+    case 'v':
+    case '\\':
+    case '"': return 2;
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+      // At most \377.
+      return s[2] >= '0' && s[2] <= '7' && s[3] >= '0' && s[3] <= '7' ? 4 : 0;
+    case 'x': return hex(2, 2) <= 0xFF ? 4 : 0;
+    case 'u': {
+      const uint32_t x = hex(2, 4);
+      return x <= 0xFFFF && (x < 0xD800 || x >= 0xE000) ? 6 : 0;
+    }
+    case 'U': {
+      const uint32_t x = hex(2, 8);
+      return x <= unicode::kMaxRune && (x < 0xD800 || x >= 0xE000) ? 10 : 0;
+    }
+    default: return 0;
+  }
+}
+
+// The length of the character at offs, which is no ASCII, when it needs
+// no message in a literal or comment (a byte order mark does), else 0.
+int Scanner::PlainRuneLength(int offs) const {
+  const auto [r, size] = unicode::DecodeRune(src_.substr(static_cast<size_t>(offs)));
+  if ((r == unicode::kRuneError && size == 1) || static_cast<int32_t>(r) == kBOM) return 0;
+  return size;
+}
+
+namespace {
+
+// What Scan's fast path does with the byte that starts a token.
+enum class Lead : uint8_t {
+  kOther,  // the general way
+  kName,
+  kDigit,
+  kQuote,
+  kLParen,
+  kLBrack,
+  kLBrace,
+  kComma,
+  kTilde,
+  kRParen,
+  kRBrack,
+  kRBrace,
+  kSemicolon,
+  kPeriod,
+  kColon,
+  kAssign,
+  kNot,
+  kMul,
+  kRem,
+  kXor,
+  kSlash,
+  kAdd,
+  kSub,
+  kOr,
+  kAnd,
+  kLess,
+  kGreater,
+};
+
+constexpr std::array<Lead, 256> MakeLeads() {
+  std::array<Lead, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    if (IsAsciiLetter(static_cast<unsigned char>(b))) t[b] = Lead::kName;
+    if (IsDecimal(b)) t[b] = Lead::kDigit;
+  }
+  t['"'] = Lead::kQuote;
+  t['('] = Lead::kLParen;
+  t['['] = Lead::kLBrack;
+  t['{'] = Lead::kLBrace;
+  t[','] = Lead::kComma;
+  t['~'] = Lead::kTilde;
+  t[')'] = Lead::kRParen;
+  t[']'] = Lead::kRBrack;
+  t['}'] = Lead::kRBrace;
+  t[';'] = Lead::kSemicolon;
+  t['.'] = Lead::kPeriod;
+  t[':'] = Lead::kColon;
+  t['='] = Lead::kAssign;
+  t['!'] = Lead::kNot;
+  t['*'] = Lead::kMul;
+  t['%'] = Lead::kRem;
+  t['^'] = Lead::kXor;
+  t['/'] = Lead::kSlash;
+  t['+'] = Lead::kAdd;
+  t['-'] = Lead::kSub;
+  t['|'] = Lead::kOr;
+  t['&'] = Lead::kAnd;
+  t['<'] = Lead::kLess;
+  t['>'] = Lead::kGreater;
+  return t;
+}
+constexpr std::array<Lead, 256> kLeads = MakeLeads();
+
+}  // namespace
+
+// The end of a token of Scan's fast path, n bytes at offs, which an ASCII
+// character must follow (NUL and others go the general way, which reports
+// them). semi: a semicolon is due after it (unless semicolons are not
+// inserted); text: its literal.
+[[gnu::always_inline]] inline Tok Scanner::Finish(Tok tok, int offs, int n, bool semi, token::Pos* pos,
+                                                  std::string_view* lit, std::string_view text) {
+  if (static_cast<signed char>(src_[static_cast<size_t>(offs) + static_cast<size_t>(n)]) <= 0) {
+    return ScanSlow(pos, lit);
+  }
+  *lit = text;
+  offset_ = offs + n;
+  insert_semi_ = semi && insert_semis_;
   return tok;
 }
 
-// Scan's fast path moves on to next, the ASCII character at end, after tok.
-[[gnu::always_inline]] inline void Scanner::Commit(Tok tok, int end, int next) {
-  offset_ = end;
-  ch_ = next;
-  // None is due after the semicolon of a newline, or without semicolon insertion.
-  insert_semi_ = semi_after_[static_cast<size_t>(tok)];
+// Finish for an operator at offs of one byte, alone, or of two when '='
+// follows, with_assign.
+[[gnu::always_inline]] inline Tok Scanner::FinishOperator(Tok alone, Tok with_assign, int offs, token::Pos* pos,
+                                                          std::string_view* lit) {
+  const bool two = src_[static_cast<size_t>(offs) + 1] == '=';
+  return Finish(two ? with_assign : alone, offs, two ? 2 : 1, false, pos, lit);
 }
 
-// Scan's fast path: blanks, names, plain decimal and hexadecimal integers,
-// strings without escapes, //-comments, the semicolon of a line end and the
-// punctuation that one byte of lookahead decides, all ASCII, starting 16
-// bytes or more before the end and followed by an ASCII character. It sets
-// the scanner's state only once such a token is complete and hands
-// everything else, the state as it found it, to ScanSlow (which sets *pos
-// and *lit again). It and its helpers are kept small, so that a token costs
-// few register saves.
+// Scan's fast path: blanks, ASCII names, plain decimal and hexadecimal
+// integers, strings and //-comments without anything to report, the
+// semicolon of a line end and the punctuation that one byte of lookahead
+// decides, starting 16 bytes or more before the end and followed by an
+// ASCII character. It sets the scanner's state only once such a token is
+// complete and hands everything else, the state as it found it, to
+// ScanSlow (which sets *pos and *lit again). The state it leaves is
+// offset_ and insert_semi_: ch_ and rd_offset_ follow from the byte at
+// offset_, which is ASCII and no NUL.
 Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   const char* const p = src_.data();
   int offs = offset_;
-  int32_t ch = ch_;
-  if (ch <= ' ') {
-    // ch is the byte at offs, or -1 at the end; the run ends before blank_stop_.
-    if (ch < 0 || offs >= blank_stop_) return ScanSlow(pos, lit);
-    if (ch == ' ' && static_cast<unsigned char>(p[offs + 1]) > ' ') {
-      // The most common run: one space.
-      ch = static_cast<unsigned char>(p[++offs]);
-    } else {
-      // A newline ends the run when it stands for a semicolon.
-      const uint8_t* const skip = insert_semi_ ? kBlanks.data() : kBlanksAndNewlines.data();
-      const char* q = p + offs;
-      while (skip[static_cast<unsigned char>(*q)] != 0) ++q;
-      offs = static_cast<int>(q - p);
-      ch = static_cast<unsigned char>(*q);
-    }
+  // The 16 bytes from offs, and from the byte after it, are in the source.
+  if (offs >= window_stop_) return ScanSlow(pos, lit);
+  unsigned b = static_cast<unsigned char>(p[offs]);
+  if (b <= ' ') {
+    // The most common run of blanks, one space, here; the others in ScanBlanks.
+    if (b != ' ' || static_cast<unsigned char>(p[offs + 1]) <= ' ') return ScanBlanks(pos, lit, offs);
+    b = static_cast<unsigned char>(p[++offs]);
   }
-  // From here on the 16 bytes from offs are in the source.
-  if (offs > window_stop_ || ch >= 0x80) return ScanSlow(pos, lit);
-  *pos = base_ + offs;
+  return ScanToken(pos, lit, offs, b);
+}
 
-  if (IsAsciiLetter(static_cast<unsigned char>(ch))) return ScanName(pos, lit, offs);
-  if (IsDecimal(ch)) return ScanInt(pos, lit, offs);
-
-  const int c1 = static_cast<unsigned char>(p[offs + 1]);
-  Tok tok;
-  int n = 1;  // length of the token
-  const auto two = [&](int c, Tok t1, Tok t2) {
-    if (c1 != c) return t1;
-    n = 2;
-    return t2;
-  };
-  *lit = {};
-  switch (ch) {
-    case '\n':  // only reached when a semicolon is due
-      tok = Tok::SEMICOLON;
+// Scan's fast path from a run of blanks at offs (or NUL or another control
+// character, which go the general way).
+[[gnu::noinline]] Tok Scanner::ScanBlanks(token::Pos* pos, std::string_view* lit, int offs) {
+  // The run ends before blank_stop_.
+  if (offs >= blank_stop_) return ScanSlow(pos, lit);
+  const char* const p = src_.data();
+  unsigned b;
+  if (insert_semi_) {
+    // A newline ends the run: it stands for a semicolon.
+    while (kBlanks[b = static_cast<unsigned char>(p[offs])] != 0) ++offs;
+    if (b == '\n') {
+      // The blanks after it, newlines too, go with it when an ASCII
+      // character follows them.
+      int end = offs + 1;
+      while (kBlanksAndNewlines[static_cast<unsigned char>(p[end])] != 0) ++end;
+      if (static_cast<signed char>(p[end]) <= 0) {
+        end = offs + 1;
+        if (static_cast<signed char>(p[end]) <= 0) return ScanSlow(pos, lit);
+      }
+      *pos = base_ + offs;
       *lit = "\n";
-      break;
-    case '(': tok = Tok::LPAREN; break;
-    case '[': tok = Tok::LBRACK; break;
-    case '{': tok = Tok::LBRACE; break;
-    case ',': tok = Tok::COMMA; break;
-    case '~': tok = Tok::TILDE; break;
-    case ')': tok = Tok::RPAREN; break;
-    case ']': tok = Tok::RBRACK; break;
-    case '}': tok = Tok::RBRACE; break;
-    case ';':
-      tok = Tok::SEMICOLON;
-      *lit = Text(offs, 1);
-      break;
-    case '.':
-      if (c1 == '.' || IsDecimal(c1)) return ScanSlow(pos, lit);
-      tok = Tok::PERIOD;
-      break;
-    case ':': tok = two('=', Tok::COLON, Tok::DEFINE); break;
-    case '=': tok = two('=', Tok::ASSIGN, Tok::EQL); break;
-    case '!': tok = two('=', Tok::NOT, Tok::NEQ); break;
-    case '*': tok = two('=', Tok::MUL, Tok::MUL_ASSIGN); break;
-    case '%': tok = two('=', Tok::REM, Tok::REM_ASSIGN); break;
-    case '^': tok = two('=', Tok::XOR, Tok::XOR_ASSIGN); break;
-    case '/':
-      if (c1 == '/') return ScanLineComment(pos, lit, offs);
-      if (c1 == '*') return ScanSlow(pos, lit);
-      tok = two('=', Tok::QUO, Tok::QUO_ASSIGN);
-      break;
-    case '"': return ScanPlainString(pos, lit, offs);
-    case '+': tok = c1 == '+' ? (n = 2, Tok::INC) : two('=', Tok::ADD, Tok::ADD_ASSIGN); break;
-    case '-': tok = c1 == '-' ? (n = 2, Tok::DEC) : two('=', Tok::SUB, Tok::SUB_ASSIGN); break;
-    case '|': tok = c1 == '|' ? (n = 2, Tok::LOR) : two('=', Tok::OR, Tok::OR_ASSIGN); break;
-    case '&':
-      if (c1 == '^') return ScanSlow(pos, lit);
-      tok = c1 == '&' ? (n = 2, Tok::LAND) : two('=', Tok::AND, Tok::AND_ASSIGN);
-      break;
-    case '<':
-      if (c1 == '<') return ScanSlow(pos, lit);
-      tok = c1 == '-' ? (n = 2, Tok::ARROW) : two('=', Tok::LSS, Tok::LEQ);
-      break;
-    case '>':
-      if (c1 == '>') return ScanSlow(pos, lit);
-      tok = two('=', Tok::GTR, Tok::GEQ);
-      break;
-    default: return ScanSlow(pos, lit);  // literals, comments and bad characters
+      offset_ = end;
+      insert_semi_ = false;
+      return Tok::SEMICOLON;
+    }
+  } else {
+    while (kBlanksAndNewlines[b = static_cast<unsigned char>(p[offs])] != 0) ++offs;
   }
-  return Finish(tok, offs + n, pos, lit);
+  if (offs > window_stop_) return ScanSlow(pos, lit);
+  return ScanToken(pos, lit, offs, b);
+}
+
+// Scan's fast path for the token at offs, which starts with the byte b,
+// with 16 bytes from offs in the source.
+[[gnu::always_inline]] inline Tok Scanner::ScanToken(token::Pos* pos, std::string_view* lit, int offs, unsigned b) {
+  *pos = base_ + offs;
+  // The token's bytes: c[1] is loaded by the cases that look at it.
+  const char* const c = src_.data() + offs;
+  switch (kLeads[b]) {
+    case Lead::kOther: return ScanSlow(pos, lit);  // literals, comments and bad characters
+    case Lead::kName: return ScanName(pos, lit, offs);
+    case Lead::kDigit: return ScanInt(pos, lit, offs);
+    case Lead::kQuote: return ScanPlainString(pos, lit, offs);
+    case Lead::kLParen: return Finish(Tok::LPAREN, offs, 1, false, pos, lit);
+    case Lead::kLBrack: return Finish(Tok::LBRACK, offs, 1, false, pos, lit);
+    case Lead::kLBrace: return Finish(Tok::LBRACE, offs, 1, false, pos, lit);
+    case Lead::kComma: return Finish(Tok::COMMA, offs, 1, false, pos, lit);
+    case Lead::kTilde: return Finish(Tok::TILDE, offs, 1, false, pos, lit);
+    case Lead::kRParen: return Finish(Tok::RPAREN, offs, 1, true, pos, lit);
+    case Lead::kRBrack: return Finish(Tok::RBRACK, offs, 1, true, pos, lit);
+    case Lead::kRBrace: return Finish(Tok::RBRACE, offs, 1, true, pos, lit);
+    case Lead::kSemicolon: return Finish(Tok::SEMICOLON, offs, 1, false, pos, lit, std::string_view(c, 1));
+    case Lead::kPeriod:
+      if (c[1] == '.' || IsDecimal(c[1])) return ScanSlow(pos, lit);
+      return Finish(Tok::PERIOD, offs, 1, false, pos, lit);
+    case Lead::kColon: return FinishOperator(Tok::COLON, Tok::DEFINE, offs, pos, lit);
+    case Lead::kAssign: return FinishOperator(Tok::ASSIGN, Tok::EQL, offs, pos, lit);
+    case Lead::kNot: return FinishOperator(Tok::NOT, Tok::NEQ, offs, pos, lit);
+    case Lead::kMul: return FinishOperator(Tok::MUL, Tok::MUL_ASSIGN, offs, pos, lit);
+    case Lead::kRem: return FinishOperator(Tok::REM, Tok::REM_ASSIGN, offs, pos, lit);
+    case Lead::kXor: return FinishOperator(Tok::XOR, Tok::XOR_ASSIGN, offs, pos, lit);
+    case Lead::kSlash:
+      if (c[1] == '/') return ScanLineComment(pos, lit, offs);
+      if (c[1] == '*') return ScanSlow(pos, lit);
+      return FinishOperator(Tok::QUO, Tok::QUO_ASSIGN, offs, pos, lit);
+    case Lead::kAdd:
+      if (c[1] == '+') return Finish(Tok::INC, offs, 2, true, pos, lit);
+      return FinishOperator(Tok::ADD, Tok::ADD_ASSIGN, offs, pos, lit);
+    case Lead::kSub:
+      if (c[1] == '-') return Finish(Tok::DEC, offs, 2, true, pos, lit);
+      return FinishOperator(Tok::SUB, Tok::SUB_ASSIGN, offs, pos, lit);
+    case Lead::kOr:
+      if (c[1] == '|') return Finish(Tok::LOR, offs, 2, false, pos, lit);
+      return FinishOperator(Tok::OR, Tok::OR_ASSIGN, offs, pos, lit);
+    case Lead::kAnd:
+      if (c[1] == '^') return ScanSlow(pos, lit);
+      if (c[1] == '&') return Finish(Tok::LAND, offs, 2, false, pos, lit);
+      return FinishOperator(Tok::AND, Tok::AND_ASSIGN, offs, pos, lit);
+    case Lead::kLess:
+      if (c[1] == '<') return ScanSlow(pos, lit);
+      if (c[1] == '-') return Finish(Tok::ARROW, offs, 2, false, pos, lit);
+      return FinishOperator(Tok::LSS, Tok::LEQ, offs, pos, lit);
+    case Lead::kGreater:
+      if (c[1] == '>') return ScanSlow(pos, lit);
+      return FinishOperator(Tok::GTR, Tok::GEQ, offs, pos, lit);
+  }
+  __builtin_unreachable();
 }
 
 // Scan's fast path for a name at offs, *pos set.
 [[gnu::noinline]] Tok Scanner::ScanName(token::Pos* pos, std::string_view* lit, int offs) {
-  const char* const p = src_.data();
-  const int run = IdentRun16(p + offs);
+  const char* const s = src_.data() + offs;
+  const int run = IdentRun16(s);
   if (run == 16) return ScanLongName(pos, lit, offs);
-  const int end = offs + run;
-  *lit = Text(offs, run);
+  if (static_cast<signed char>(s[run]) <= 0) return ScanSlow(pos, lit);  // NUL, or a name may go on
+  *lit = std::string_view(s, static_cast<size_t>(run));
+  offset_ = offs + run;
   // Keywords are lower case, and two bytes or more long.
-  const Tok tok = run > 1 && p[offs] >= 'a' ? KeywordAt(p + offs, static_cast<size_t>(run)) : Tok::IDENT;
-  return Finish(tok, end, pos, lit);
+  if (run > 1 && *s >= 'a') return ScanKeyword(s, static_cast<size_t>(run));
+  insert_semi_ = insert_semis_;
+  return Tok::IDENT;
 }
 
-// Scan's fast path for a string at offs, *pos set: one without escapes,
-// all ASCII.
+// The end of ScanName for a name that may be a keyword: the n bytes at s.
+[[gnu::noinline]] Tok Scanner::ScanKeyword(const char* s, size_t n) {
+  const Tok tok = KeywordAt(s, n);
+  insert_semi_ = semi_after_[static_cast<size_t>(tok)];
+  return tok;
+}
+
+// Scan's fast path for a string at offs, *pos set: one without characters
+// and escapes that need a message.
 [[gnu::noinline]] Tok Scanner::ScanPlainString(token::Pos* pos, std::string_view* lit, int offs) {
-  const int quote = FindStop(offs + 1, '"', '\\', '\n');
-  // The closing quote, with a character after it.
-  if (quote < 0 || src_[static_cast<size_t>(quote)] != '"' || quote + 1 == static_cast<int>(src_.size())) {
-    return ScanSlow(pos, lit);
+  int quote = offs + 1;
+  for (;;) {
+    quote = FindStop(quote, '"', '\\', '\n');
+    if (quote < 0) return ScanSlow(pos, lit);
+    const char c = src_[static_cast<size_t>(quote)];
+    if (c == '"') break;
+    int n = 0;
+    if (c == '\\') {
+      // The escape's bytes are in the window from the backslash.
+      if (quote <= window_stop_) n = PlainEscapeLength(src_.data() + quote);
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      n = PlainRuneLength(quote);
+    }
+    if (n == 0) return ScanSlow(pos, lit);  // a newline, NUL or something to report
+    quote += n;
   }
-  *lit = Text(offs, quote + 1 - offs);
-  return Finish(Tok::STRING, quote + 1, pos, lit);
+  // The closing quote, with a character after it.
+  if (quote + 1 == static_cast<int>(src_.size())) return ScanSlow(pos, lit);
+  return Finish(Tok::STRING, offs, quote + 1 - offs, true, pos, lit, Text(offs, quote + 1 - offs));
 }
 
 // Scan's fast path for a //-comment at offs, *pos set: one that ends in a
-// newline, all ASCII and no line directive, when comments are tokens and
-// no semicolon is due.
+// newline, without carriage returns and bad characters and no line directive, when comments are tokens and
+// no semicolon is due; and the semicolon before a //-comment when one is.
 [[gnu::noinline]] Tok Scanner::ScanLineComment(token::Pos* pos, std::string_view* lit, int offs) {
-  if (insert_semi_ || (mode_ & kScanComments) == 0 || Text(offs + 2, 5) == "line ") return ScanSlow(pos, lit);
-  const int end = FindStop(offs + 2, '\n', '\r', '\n');
-  if (end < 0 || src_[static_cast<size_t>(end)] != '\n') return ScanSlow(pos, lit);
+  if (insert_semi_) {
+    // The comment runs to the line end: it comes again after the semicolon.
+    offset_ = offs;
+    insert_semi_ = false;
+    *lit = "\n";
+    return Tok::SEMICOLON;
+  }
+  if ((mode_ & kScanComments) == 0 || Text(offs + 2, 5) == "line ") return ScanSlow(pos, lit);
+  int end = offs + 2;
+  for (;;) {
+    end = FindStop(end, '\n', '\r', '\n');
+    if (end < 0) return ScanSlow(pos, lit);
+    const char c = src_[static_cast<size_t>(end)];
+    if (c == '\n') break;
+    const int n = static_cast<unsigned char>(c) >= 0x80 ? PlainRuneLength(end) : 0;
+    if (n == 0) return ScanSlow(pos, lit);  // a carriage return, NUL or something to report
+    end += n;
+  }
   // The newline stays, as after ScanComment: a blank now.
   *lit = Text(offs, end - offs);
-  Commit(Tok::COMMENT, end, '\n');
+  offset_ = end;
   return Tok::COMMENT;
 }
 
-// ScanName for a name of 16 bytes or more: no keyword.
+// Scan's fast path for a name of 16 bytes or more at offs, *pos set: no
+// keyword.
 [[gnu::noinline]] Tok Scanner::ScanLongName(token::Pos* pos, std::string_view* lit, int offs) {
   if (offs >= name_stop_) return ScanSlow(pos, lit);  // the name ends before name_stop_
   const char* const p = src_.data();
   int end = offs + 16;
   while (IsAsciiIdentByte(static_cast<unsigned char>(p[end]))) ++end;
+  if (static_cast<signed char>(p[end]) <= 0) return ScanSlow(pos, lit);  // NUL, or a name may go on
   *lit = Text(offs, end - offs);
-  return Finish(Tok::IDENT, end, pos, lit);
+  offset_ = end;
+  insert_semi_ = insert_semis_;
+  return Tok::IDENT;
 }
 
 // Scan's fast path for an integer at offs, *pos set.
@@ -1324,7 +1512,8 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   const auto next = static_cast<unsigned char>(*q);
   if (IsAsciiIdentByte(next) || next == '.' || next == 0 || next >= 0x80) return ScanSlow(pos, lit);
   *lit = std::string_view(start, static_cast<size_t>(q - start));
-  Commit(Tok::INT, static_cast<int>(q - src_.data()), next);
+  offset_ = static_cast<int>(q - src_.data());
+  insert_semi_ = insert_semis_;
   return Tok::INT;
 }
 

@@ -80,14 +80,20 @@ class Scanner {
   // Scan's general path: every token from any state. Scan itself handles
   // the common tokens and leaves the rest, with the state untouched, here.
   token::Tok ScanSlow(token::Pos* pos, std::string_view* lit);
+  token::Tok ScanBlanks(token::Pos* pos, std::string_view* lit, int offs);
+  token::Tok ScanToken(token::Pos* pos, std::string_view* lit, int offs, unsigned b);
   token::Tok ScanName(token::Pos* pos, std::string_view* lit, int offs);
+  token::Tok ScanKeyword(const char* s, size_t n);
   token::Tok ScanLongName(token::Pos* pos, std::string_view* lit, int offs);
   token::Tok ScanInt(token::Pos* pos, std::string_view* lit, int offs);
   token::Tok ScanPlainString(token::Pos* pos, std::string_view* lit, int offs);
   token::Tok ScanLineComment(token::Pos* pos, std::string_view* lit, int offs);
   int FindStop(int offs, char a, char b, char c) const;
-  token::Tok Finish(token::Tok tok, int end, token::Pos* pos, std::string_view* lit);
-  void Commit(token::Tok tok, int end, int next);
+  static int PlainEscapeLength(const char* s);
+  int PlainRuneLength(int offs) const;
+  token::Tok Finish(token::Tok tok, int offs, int n, bool semi, token::Pos* pos, std::string_view* lit,
+                    std::string_view text = {});
+  token::Tok FinishOperator(token::Tok alone, token::Tok with_assign, int offs, token::Pos* pos, std::string_view* lit);
   void Next();
   void Load(int j);
   void DecodeNext();
@@ -120,13 +126,14 @@ class Scanner {
   unsigned mode_ = 0;
 
   // The scanner looks one character ahead: ch_ starts at offset_ and ends
-  // at rd_offset_. Bad characters are reported as ch_ reaches them.
+  // at rd_offset_. Bad characters are reported as ch_ reaches them. Scan's
+  // fast path moves only offset_, to an ASCII character: ScanSlow loads
+  // that into ch_ and rd_offset_.
   int32_t ch_ = -1;     // current character (-1 at end)
   int offset_ = 0;      // offset of ch_
-  // Offset after ch_. Scan's fast path leaves ch_ ASCII and this stale:
-  // ScanSlow sets it again.
-  int rd_offset_ = 0;
+  int rd_offset_ = 0;   // offset after ch_
   bool insert_semi_ = false;
+  bool insert_semis_ = true;  // semicolons are inserted (the mode)
   int name_stop_ = -1;   // offset of the last byte that can end a name
   int blank_stop_ = -1;  // of the last that is no blank and no newline
   int window_stop_ = -1;  // the last offset with 16 bytes from it in the source

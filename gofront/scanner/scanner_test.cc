@@ -147,6 +147,14 @@ TEST(ScannerTest, TokensScanAlikeNearTheEndAndBeforeMore) {
       "x/*c*/y\n"sv,    "caf\xc3\xa9\n"sv,   "x\xc3\xa9\n"sv,     "x\xef\xbb\xbfy\n"sv, "x\0y\n"sv,
       ")\0\n"sv,        "x\x01\n"sv,         "x\xff\n"sv,         "a @ b\n"sv,       "x;y\n"sv,
       "f()[0]{}\n"sv,   "x\t \r\n"sv,        "a/b\n"sv,           "a /=c\n"sv,       "a&&b||c\n"sv,
+      // Escapes and characters in strings and comments, good and bad.
+      "\"\\x41\\101\\377\\u00e9\\U0001F600\\\"\"\n"sv, "\"\\xg1\"\n"sv, "\"\\400\"\n"sv, "\"\\8\"\n"sv,
+      "\"\\uD800\"\n"sv, "\"\\U00110000\"\n"sv, "\"\\'\"\n"sv,  "\"\\x4\"\n"sv,     "\"\\\n"sv,
+      "\"\xef\xbb\xbf\"\n"sv, "\"\xff\"\n"sv,      "\"\xc3\"\n"sv,     "// \xff\n"sv,     "// \xef\xbb\xbf\n"sv,
+      "// \xe2\x80\x94 \0\n"sv,
+      // Line ends, with what follows them.
+      "x\n\n\t\ty\n"sv, "x\n \xc3\xa9\n"sv, "x\n\xc3\xa9\n"sv,   "x\n\t\0\n"sv,     "x // c\ny\n"sv,
+      "{\n\t\n\tx\n"sv,
       // Long tokens at the end (the string's last 16 bytes are the source's).
       "x = 12345 \"abcdefghijklmno\""sv, "x = abcdefghijklmnopqrstu"sv, "x // 0123456789abcdefghij\n"sv,
   };
