@@ -79,7 +79,7 @@ void File::ClearLineInfo() {
   infos_.clear();
 }
 
-int LineIndexNear(const int* starts, size_t n, int offset, size_t hint) {
+int LineIndexSearch(const int* starts, size_t n, int offset, size_t hint) {
   // Strides of 1, 2, 4 ... lines from the hint towards offset, then a search
   // of the last stride: starts[lo] <= offset and starts[hi] > offset (or hi
   // is n).

@@ -33,11 +33,23 @@ struct Position {
   std::string String() const;
 };
 
-// LineIndexNear is the index of the last of n ascending line starts
+// LineIndexSearch is the index of the last of n ascending line starts
 // (starts[0] == 0) at or before offset, which is not negative, found from
 // index hint (below n) in strides of 1, 2, 4 ... lines and a search of the
 // last stride, so that a look-up near the one before stays cheap.
-int LineIndexNear(const int* starts, size_t n, int offset, size_t hint);
+int LineIndexSearch(const int* starts, size_t n, int offset, size_t hint);
+
+// LineIndexNear is LineIndexSearch with the most common answers, the line
+// of the hint and the next one, found inline.
+inline int LineIndexNear(const int* starts, size_t n, int offset, size_t hint) {
+  if (starts[hint] <= offset) {
+    const size_t next = hint + 1;
+    if (next == n || starts[next] > offset) return static_cast<int>(hint);
+    if (next + 1 == n || starts[next + 1] > offset) return static_cast<int>(next);
+    hint = next + 1;
+  }
+  return LineIndexSearch(starts, n, offset, hint);
+}
 
 // File is one file of a FileSet: its name, base, size and line table, plus
 // the alternative positions that //line and /*line */ directives introduce.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace gofront::token {
 namespace {
@@ -88,6 +90,20 @@ TEST(FileTest, AdjustedLineFromAnyHint) {
     }
     hint = 0;
     EXPECT_EQ(f->AdjustedLine(kNoPos, &hint), 0);
+  }
+}
+
+TEST(LineIndexTest, EveryOffsetFromEveryHint) {
+  const std::vector<std::vector<int>> tables = {
+      {0}, {0, 1}, {0, 3, 4, 10, 11, 12, 30}, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20}};
+  for (const std::vector<int>& starts : tables) {
+    for (int offset = 0; offset <= starts.back() + 3; ++offset) {
+      const auto want = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+      for (size_t hint = 0; hint < starts.size(); ++hint) {
+        EXPECT_EQ(LineIndexNear(starts.data(), starts.size(), offset, hint), want) << offset << " from " << hint;
+        EXPECT_EQ(LineIndexSearch(starts.data(), starts.size(), offset, hint), want) << offset << " from " << hint;
+      }
+    }
   }
 }
 
