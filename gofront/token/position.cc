@@ -47,31 +47,40 @@ void File::AddLineColumnInfo(int offset, std::string_view filename, int line, in
 void File::AddLinesOf(std::string_view src) {
   lines_.reserve(lines_.size() + src.size() / 24 + 1);  // Go code has lines of about 30 bytes, some fewer
   const char* const p = src.data();
-  const size_t n = src.size();
-  int last = lines_.back();
-  // AddLine, with the last line start at hand.
-  const auto add = [this, &last](size_t offset) {
-    const int o = static_cast<int>(offset);
-    if (o > last && o < size_) {
-      lines_.push_back(o);
-      last = o;
-    }
+  // The newlines that AddLine would take: from the last line start on, and
+  // before the file's last byte.
+  size_t i = static_cast<size_t>(lines_.back());
+  const size_t end = std::min(src.size(), static_cast<size_t>(std::max(size_, 1) - 1));
+  // Line starts gather in buf, and go to lines_ many at a time.
+  constexpr size_t kBuf = 256;
+  int buf[kBuf];
+  size_t k = 0;
+  const auto flush = [this, &buf, &k] {
+    lines_.insert(lines_.end(), buf, buf + k);
+    k = 0;
   };
-  size_t i = 0;
 #if defined(__SSE2__)
-  // Thirty-two bytes at a time: a call to memchr per line costs more.
+  // Sixty-four bytes at a time: a call to memchr per line costs more.
   const __m128i newline = _mm_set1_epi8('\n');
-  for (; i + 32 <= n; i += 32) {
-    const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
-    auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(w0, newline))) |
-                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(w1, newline))) << 16;
-    for (; mask != 0; mask &= mask - 1) add(i + static_cast<size_t>(std::countr_zero(mask)) + 1);
+  const auto newlines16 = [p, newline](size_t at) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, newline))));
+  };
+  for (; i + 64 <= end; i += 64) {
+    uint64_t mask = newlines16(i) | newlines16(i + 16) << 16 | newlines16(i + 32) << 32 | newlines16(i + 48) << 48;
+    if (mask == 0) continue;
+    if (k > kBuf - 64) flush();
+    for (; mask != 0; mask &= mask - 1) {
+      buf[k++] = static_cast<int>(i + static_cast<size_t>(std::countr_zero(mask)) + 1);
+    }
   }
 #endif
-  for (; i < n; ++i) {
-    if (p[i] == '\n') add(i + 1);
+  for (; i < end; ++i) {
+    if (p[i] != '\n') continue;
+    if (k == kBuf) flush();
+    buf[k++] = static_cast<int>(i + 1);
   }
+  flush();
 }
 
 void File::ClearLineInfo() {

@@ -64,6 +64,34 @@ TEST(FileTest, AddLinesOfText) {
   EXPECT_EQ(f->LineStart(4), f->PosOf(7));
 }
 
+TEST(FileTest, AddLinesOfIsAddLineForEachNewline) {
+  std::string mixed;
+  for (int i = 0; i < 300; ++i) mixed += (i * 7) % 11 == 0 || i % 64 == 63 ? '\n' : 'x';
+  const std::string sources[] = {mixed, std::string(130, '\n'), std::string(100, 'x'), mixed + "\n", "\n" + mixed};
+  for (const std::string& src : sources) {
+    const int n = static_cast<int>(src.size());
+    for (const int size : {n, n - 5, n + 5}) {
+      for (const int first : {0, 70}) {
+        FileSet fset;
+        File* got = fset.AddFile("a.go", size);
+        File* want = fset.AddFile("b.go", size);
+        if (first > 0) {
+          got->AddLine(first);
+          want->AddLine(first);
+        }
+        got->AddLinesOf(src);
+        for (int i = 0; i < n; ++i) {
+          if (src[static_cast<size_t>(i)] == '\n') want->AddLine(i + 1);
+        }
+        ASSERT_EQ(got->LineCount(), want->LineCount()) << n << " " << size << " " << first;
+        for (int line = 1; line <= want->LineCount(); ++line) {
+          EXPECT_EQ(got->LineStart(line) - got->Base(), want->LineStart(line) - want->Base()) << line;
+        }
+      }
+    }
+  }
+}
+
 TEST(FileTest, AdjustedLineFromAnyHint) {
   FileSet fset;
   File* plain = fset.AddFile("a.go", 200);
