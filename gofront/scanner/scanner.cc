@@ -259,6 +259,17 @@ constexpr std::array<KeywordSlot, token::keyword_table::kSlots> MakeKeywordSlots
 }
 constexpr std::array<KeywordSlot, token::keyword_table::kSlots> kKeywordSlots = MakeKeywordSlots();
 
+// By first byte, the lengths of the keywords that start with it: bit n
+// for n bytes.
+constexpr std::array<uint16_t, 256> MakeKeywordLengths() {
+  std::array<uint16_t, 256> t{};
+  for (const std::string_view kw : token::keyword_table::kKeywords) {
+    t[static_cast<unsigned char>(kw[0])] |= static_cast<uint16_t>(1u << kw.size());
+  }
+  return t;
+}
+constexpr std::array<uint16_t, 256> kKeywordLengths = MakeKeywordLengths();
+
 // token::Lookup for the name of n bytes at s, two or more, with the 16 bytes
 // from s readable.
 Tok KeywordAt(const char* s, size_t n) {
@@ -1325,31 +1336,36 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
 [[gnu::noinline]] Tok Scanner::ScanBlanks(token::Pos* pos, std::string_view* lit, int offs) {
   // The run ends before blank_stop_.
   if (offs >= blank_stop_) return ScanSlow(pos, lit);
+  if (insert_semi_) return ScanLineEnd(pos, lit, offs);
   const char* const p = src_.data();
   unsigned b;
-  if (insert_semi_) {
-    // A newline ends the run: it stands for a semicolon.
-    while (kBlanks[b = static_cast<unsigned char>(p[offs])] != 0) ++offs;
-    if (b == '\n') {
-      // The blanks after it, newlines too, go with it when an ASCII
-      // character follows them.
-      int end = offs + 1;
-      while (kBlanksAndNewlines[static_cast<unsigned char>(p[end])] != 0) ++end;
-      if (static_cast<signed char>(p[end]) <= 0) {
-        end = offs + 1;
-        if (static_cast<signed char>(p[end]) <= 0) return ScanSlow(pos, lit);
-      }
-      *pos = base_ + offs;
-      *lit = "\n";
-      offset_ = end;
-      insert_semi_ = false;
-      return Tok::SEMICOLON;
-    }
-  } else {
-    while (kBlanksAndNewlines[b = static_cast<unsigned char>(p[offs])] != 0) ++offs;
-  }
+  while (kBlanksAndNewlines[b = static_cast<unsigned char>(p[offs])] != 0) ++offs;
   if (offs > window_stop_) return ScanSlow(pos, lit);
   return ScanToken(pos, lit, offs, b);
+}
+
+// ScanBlanks when a semicolon is due: a newline ends the run.
+[[gnu::noinline]] Tok Scanner::ScanLineEnd(token::Pos* pos, std::string_view* lit, int offs) {
+  const char* const p = src_.data();
+  unsigned b;
+  while (kBlanks[b = static_cast<unsigned char>(p[offs])] != 0) ++offs;
+  if (b != '\n') {
+    if (offs > window_stop_) return ScanSlow(pos, lit);
+    return ScanToken(pos, lit, offs, b);
+  }
+  // The blanks after the semicolon, newlines too, go with it when an ASCII
+  // character follows them.
+  int end = offs + 1;
+  while (kBlanksAndNewlines[static_cast<unsigned char>(p[end])] != 0) ++end;
+  if (static_cast<signed char>(p[end]) <= 0) {
+    end = offs + 1;
+    if (static_cast<signed char>(p[end]) <= 0) return ScanSlow(pos, lit);
+  }
+  *pos = base_ + offs;
+  *lit = "\n";
+  offset_ = end;
+  insert_semi_ = false;
+  return Tok::SEMICOLON;
 }
 
 // Scan's fast path for the token at offs, which starts with the byte b,
@@ -1417,8 +1433,9 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   if (static_cast<signed char>(s[run]) <= 0) return ScanSlow(pos, lit);  // NUL, or a name may go on
   *lit = std::string_view(s, static_cast<size_t>(run));
   offset_ = offs + run;
-  // Keywords are lower case, and two bytes or more long.
-  if (run > 1 && *s >= 'a') return ScanKeyword(s, static_cast<size_t>(run));
+  if (((kKeywordLengths[static_cast<unsigned char>(*s)] >> run) & 1) != 0) {
+    return ScanKeyword(s, static_cast<size_t>(run));
+  }
   insert_semi_ = insert_semis_;
   return Tok::IDENT;
 }

@@ -81,6 +81,7 @@ class Scanner {
   // the common tokens and leaves the rest, with the state untouched, here.
   token::Tok ScanSlow(token::Pos* pos, std::string_view* lit);
   token::Tok ScanBlanks(token::Pos* pos, std::string_view* lit, int offs);
+  token::Tok ScanLineEnd(token::Pos* pos, std::string_view* lit, int offs);
   token::Tok ScanToken(token::Pos* pos, std::string_view* lit, int offs, unsigned b);
   token::Tok ScanName(token::Pos* pos, std::string_view* lit, int offs);
   token::Tok ScanKeyword(const char* s, size_t n);
