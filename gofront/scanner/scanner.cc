@@ -197,8 +197,8 @@ constexpr std::array<uint8_t, 256> MakeSkipTable(bool newlines) {
 constexpr std::array<uint8_t, 256> kBlanks = MakeSkipTable(false);
 constexpr std::array<uint8_t, 256> kBlanksAndNewlines = MakeSkipTable(true);
 
-// The names that Scan's fast path returns after which a newline is a
-// semicolon.
+// The tokens after which a newline is a semicolon, as ScanKeyword looks
+// them up for the keywords.
 constexpr std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> MakeSemiAfter() {
   std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> t{};
   for (Tok tok : {Tok::IDENT, Tok::INT, Tok::STRING, Tok::RPAREN, Tok::RBRACK, Tok::RBRACE, Tok::INC, Tok::DEC,
@@ -1195,7 +1195,11 @@ int Scanner::PlainEscapeLength(const char* s) {
     case '3':
       // At most \377.
       return s[2] >= '0' && s[2] <= '7' && s[3] >= '0' && s[3] <= '7' ? 4 : 0;
-    case 'x': return hex(2, 2) <= 0xFF ? 4 : 0;
+    case 'x': {
+      // Two hexadecimal digits, no value to check.
+      const auto d = [s](int i) { return (kByteClasses[static_cast<unsigned char>(s[i])] & kHexByte) != 0; };
+      return d(2) && d(3) ? 4 : 0;
+    }
     case 'u': {
       const uint32_t x = hex(2, 4);
       return x <= 0xFFFF && (x < 0xD800 || x >= 0xE000) ? 6 : 0;
