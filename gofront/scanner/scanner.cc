@@ -1372,6 +1372,28 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   return Tok::SEMICOLON;
 }
 
+// Scan's fast path for a name at offs, *pos set.
+[[gnu::always_inline]] inline Tok Scanner::ScanName(token::Pos* pos, std::string_view* lit, int offs) {
+  const char* const s = src_.data() + offs;
+  const int run = IdentRun16(s);
+  if (run == 16) return ScanLongName(pos, lit, offs);
+  if (static_cast<signed char>(s[run]) <= 0) return ScanSlow(pos, lit);  // NUL, or a name may go on
+  *lit = std::string_view(s, static_cast<size_t>(run));
+  offset_ = offs + run;
+  if (((kKeywordLengths[static_cast<unsigned char>(*s)] >> run) & 1) != 0) {
+    return ScanKeyword(s, static_cast<size_t>(run));
+  }
+  insert_semi_ = insert_semis_;
+  return Tok::IDENT;
+}
+
+// The end of ScanName for a name that may be a keyword: the n bytes at s.
+[[gnu::noinline]] Tok Scanner::ScanKeyword(const char* s, size_t n) {
+  const Tok tok = KeywordAt(s, n);
+  insert_semi_ = semi_after_[static_cast<size_t>(tok)];
+  return tok;
+}
+
 // Scan's fast path for the token at offs, which starts with the byte b,
 // with 16 bytes from offs in the source.
 [[gnu::always_inline]] inline Tok Scanner::ScanToken(token::Pos* pos, std::string_view* lit, int offs, unsigned b) {
@@ -1427,28 +1449,6 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
       return FinishOperator(Tok::GTR, Tok::GEQ, offs, pos, lit);
   }
   __builtin_unreachable();
-}
-
-// Scan's fast path for a name at offs, *pos set.
-[[gnu::noinline]] Tok Scanner::ScanName(token::Pos* pos, std::string_view* lit, int offs) {
-  const char* const s = src_.data() + offs;
-  const int run = IdentRun16(s);
-  if (run == 16) return ScanLongName(pos, lit, offs);
-  if (static_cast<signed char>(s[run]) <= 0) return ScanSlow(pos, lit);  // NUL, or a name may go on
-  *lit = std::string_view(s, static_cast<size_t>(run));
-  offset_ = offs + run;
-  if (((kKeywordLengths[static_cast<unsigned char>(*s)] >> run) & 1) != 0) {
-    return ScanKeyword(s, static_cast<size_t>(run));
-  }
-  insert_semi_ = insert_semis_;
-  return Tok::IDENT;
-}
-
-// The end of ScanName for a name that may be a keyword: the n bytes at s.
-[[gnu::noinline]] Tok Scanner::ScanKeyword(const char* s, size_t n) {
-  const Tok tok = KeywordAt(s, n);
-  insert_semi_ = semi_after_[static_cast<size_t>(tok)];
-  return tok;
 }
 
 // Scan's fast path for a string at offs, *pos set: one without characters
