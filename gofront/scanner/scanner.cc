@@ -1342,29 +1342,32 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   if (offs >= blank_stop_) return ScanSlow(pos, lit);
   if (insert_semi_) return ScanLineEnd(pos, lit, offs);
   const char* const p = src_.data();
-  unsigned b;
-  while (kBlanksAndNewlines[b = static_cast<unsigned char>(p[offs])] != 0) ++offs;
+  const char* q = p + offs;
+  while (kBlanksAndNewlines[static_cast<unsigned char>(*q)] != 0) ++q;
+  offs = static_cast<int>(q - p);
   if (offs > window_stop_) return ScanSlow(pos, lit);
-  return ScanToken(pos, lit, offs, b);
+  return ScanToken(pos, lit, offs, static_cast<unsigned char>(*q));
 }
 
 // ScanBlanks when a semicolon is due: a newline ends the run.
 [[gnu::noinline]] Tok Scanner::ScanLineEnd(token::Pos* pos, std::string_view* lit, int offs) {
   const char* const p = src_.data();
-  unsigned b;
-  while (kBlanks[b = static_cast<unsigned char>(p[offs])] != 0) ++offs;
-  if (b != '\n') {
+  const char* q = p + offs;
+  while (kBlanks[static_cast<unsigned char>(*q)] != 0) ++q;
+  offs = static_cast<int>(q - p);
+  if (*q != '\n') {
     if (offs > window_stop_) return ScanSlow(pos, lit);
-    return ScanToken(pos, lit, offs, b);
+    return ScanToken(pos, lit, offs, static_cast<unsigned char>(*q));
   }
   // The blanks after the semicolon, newlines too, go with it when an ASCII
   // character follows them.
-  int end = offs + 1;
-  while (kBlanksAndNewlines[static_cast<unsigned char>(p[end])] != 0) ++end;
-  if (static_cast<signed char>(p[end]) <= 0) {
-    end = offs + 1;
-    if (static_cast<signed char>(p[end]) <= 0) return ScanSlow(pos, lit);
+  const char* e = q + 1;
+  while (kBlanksAndNewlines[static_cast<unsigned char>(*e)] != 0) ++e;
+  if (static_cast<signed char>(*e) <= 0) {
+    e = q + 1;
+    if (static_cast<signed char>(*e) <= 0) return ScanSlow(pos, lit);
   }
+  const int end = static_cast<int>(e - p);
   *pos = base_ + offs;
   *lit = "\n";
   offset_ = end;
