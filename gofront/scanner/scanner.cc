@@ -1326,7 +1326,7 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   int offs = offset_;
   // The 16 bytes from offs, and from the byte after it, are in the source.
   if (offs >= window_stop_) return ScanSlow(pos, lit);
-  unsigned b = static_cast<unsigned char>(p[offs]);
+  size_t b = static_cast<unsigned char>(p[offs]);
   if (b <= ' ') {
     // The most common run of blanks, one space, here; the others in ScanBlanks.
     if (b != ' ' || static_cast<unsigned char>(p[offs + 1]) <= ' ') return ScanBlanks(pos, lit, offs);
@@ -1399,7 +1399,7 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
 
 // Scan's fast path for the token at offs, which starts with the byte b,
 // with 16 bytes from offs in the source.
-[[gnu::always_inline]] inline Tok Scanner::ScanToken(token::Pos* pos, std::string_view* lit, int offs, unsigned b) {
+[[gnu::always_inline]] inline Tok Scanner::ScanToken(token::Pos* pos, std::string_view* lit, int offs, size_t b) {
   *pos = base_ + offs;
   // The token's bytes: c[1] is loaded by the cases that look at it.
   const char* const c = src_.data() + offs;

@@ -82,7 +82,7 @@ class Scanner {
   token::Tok ScanSlow(token::Pos* pos, std::string_view* lit);
   token::Tok ScanBlanks(token::Pos* pos, std::string_view* lit, int offs);
   token::Tok ScanLineEnd(token::Pos* pos, std::string_view* lit, int offs);
-  token::Tok ScanToken(token::Pos* pos, std::string_view* lit, int offs, unsigned b);
+  token::Tok ScanToken(token::Pos* pos, std::string_view* lit, int offs, size_t b);
   token::Tok ScanName(token::Pos* pos, std::string_view* lit, int offs);
   token::Tok ScanKeyword(const char* s, size_t n);
   token::Tok ScanLongName(token::Pos* pos, std::string_view* lit, int offs);
