@@ -1479,8 +1479,9 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
 }
 
 // Scan's fast path for a //-comment at offs, *pos set: one that ends in a
-// newline, without carriage returns and bad characters and no line directive, when comments are tokens and
-// no semicolon is due; and the semicolon before a //-comment when one is.
+// newline, without carriage returns or bad characters and no line
+// directive, when comments are tokens and no semicolon is due; and the
+// semicolon before a //-comment when one is.
 [[gnu::noinline]] Tok Scanner::ScanLineComment(token::Pos* pos, std::string_view* lit, int offs) {
   if (insert_semi_) {
     // The comment runs to the line end: it comes again after the semicolon.
