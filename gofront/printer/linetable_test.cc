@@ -1,6 +1,7 @@
 // The printer's line table against the file's own: every position of
 // texts with short, empty and long lines, looked up in order, backwards and
 // in jumps, before and after lines are merged.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,12 @@ TEST(LineTableTest, AgreesWithTheFileEverywhere) {
       lt.MergeLine(line);
       starts.erase(starts.begin() + line);
       CheckAll(lt, f, starts, "merged text of " + std::to_string(text.size()) + " bytes");
+      // A copy outlives the table it was made from.
+      auto copy = std::make_unique<LineTable>(lt);
+      LineTable assigned;
+      assigned = *copy;
+      copy.reset();
+      CheckAll(assigned, f, starts, "copy of merged text of " + std::to_string(text.size()) + " bytes");
     }
   }
 }

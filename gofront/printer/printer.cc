@@ -117,39 +117,39 @@ LineTable::LineTable(const token::File* file) {
   base_ = file->Base();
   size_ = file->Size();
   span_ = base_ > 0 ? static_cast<unsigned>(size_) + 1 : 0;
-  int n = file->LineCount();
-  starts_.resize(n > 0 ? n : 1, 0);
-  for (int i = 1; i <= n; ++i) starts_[i - 1] = file->LineStart(i) - base_;
-  IndexBlocks();
+  starts_ = file->LineOffsets();
+  nstarts_ = file->LineCount();
 }
 
-void LineTable::IndexBlocks() {
-  const size_t nblocks = (static_cast<size_t>(size_) >> kBlockShift) + 1;
-  block_line_.resize(nblocks);
-  const size_t n = starts_.size();
-  size_t i = 0;
-  for (size_t b = 0; b < nblocks; ++b) {
-    const int off = static_cast<int>(b << kBlockShift);
-    while (i + 1 < n && starts_[i + 1] <= off) ++i;
-    block_line_[b] = static_cast<int>(i);
-  }
+LineTable& LineTable::operator=(const LineTable& o) {
+  if (this == &o) return *this;
+  base_ = o.base_;
+  size_ = o.size_;
+  span_ = o.span_;
+  merged_ = o.merged_;
+  starts_ = o.starts_ == o.merged_.data() ? merged_.data() : o.starts_;
+  nstarts_ = o.nstarts_;
+  hint_ = o.hint_;
+  hint_start_ = o.hint_start_;
+  hint_len_ = o.hint_len_;
+  return *this;
 }
 
 int LineTable::LineSlow(token::Pos p) const {
-  // The line at the start of p's block, then the few line starts that
-  // may follow within the block.
-  const int off = p - base_;
-  const int n = static_cast<int>(starts_.size());
-  int i = block_line_[static_cast<size_t>(off) >> kBlockShift];
-  while (i + 1 < n && starts_[static_cast<size_t>(i) + 1] <= off) ++i;
+  // Look-ups that miss the hint mostly land near it (the end of a list,
+  // then back).
+  const int i = token::LineIndexNear(starts_, static_cast<size_t>(nstarts_), p - base_,
+                                     static_cast<size_t>(hint_ < nstarts_ ? hint_ : 0));
   SetHint(i);
   return i + 1;
 }
 
 void LineTable::MergeLine(int line) {
   if (line < 1 || line >= LineCount()) return;
-  starts_.erase(starts_.begin() + line);
-  IndexBlocks();
+  if (starts_ != merged_.data() || merged_.empty()) merged_.assign(starts_, starts_ + nstarts_);
+  merged_.erase(merged_.begin() + line);
+  starts_ = merged_.data();
+  nstarts_ = static_cast<int>(merged_.size());
   hint_ = 0;
   hint_start_ = 0;
   hint_len_ = 0;

@@ -19,6 +19,9 @@ class LineTable {
  public:
   LineTable() = default;
   explicit LineTable(const token::File* file);
+  // Copies keep reading the file's lines, or their own copy of merged ones.
+  LineTable(const LineTable& o) { *this = o; }
+  LineTable& operator=(const LineTable& o);
 
   bool Contains(token::Pos p) const { return static_cast<unsigned>(p - base_) < span_; }
   // Line of p (from 1), ignoring line directives; 0 for a position that
@@ -50,7 +53,7 @@ class LineTable {
   }
   // Offset of p in the file; only meaningful when Contains(p).
   int Offset(token::Pos p) const { return p - base_; }
-  int LineCount() const { return static_cast<int>(starts_.size()); }
+  int LineCount() const { return nstarts_; }
   // Position of the first byte of the given line (from 1).
   token::Pos LineStart(int line) const { return base_ + starts_[line - 1]; }
   // MergeLine joins line and the line after it into one, as Go's
@@ -59,23 +62,22 @@ class LineTable {
 
  private:
   int LineSlow(token::Pos p) const;
-  void IndexBlocks();
   // Makes line index i the hint: its start offset and its length (the last
   // line reaches to the end of the file, inclusive).
   void SetHint(int i) const {
     hint_ = i;
     hint_start_ = starts_[i];
-    int end = i + 1 < static_cast<int>(starts_.size()) ? starts_[i + 1] : size_ + 1;
+    int end = i + 1 < nstarts_ ? starts_[i + 1] : size_ + 1;
     hint_len_ = static_cast<unsigned>(end - hint_start_);
   }
   int base_ = 0;
   int size_ = -1;
   unsigned span_ = 0;  // size_ + 1 for a file, 0 for none
-  std::vector<int> starts_;  // offsets of line starts, starts_[0] == 0
-  // For each block of 2^kBlockShift bytes, the index of the line that holds
-  // its first byte.
-  static constexpr int kBlockShift = 6;
-  std::vector<int> block_line_;
+  // Offsets of line starts, starts_[0] == 0: the file's own until lines
+  // are merged, then merged_.
+  const int* starts_ = nullptr;
+  int nstarts_ = 0;
+  std::vector<int> merged_;
   mutable int hint_ = 0;     // index of the line found last
   mutable int hint_start_ = 0;     // its start offset
   mutable unsigned hint_len_ = 0;  // and its length; 0 before the first look-up

@@ -59,6 +59,9 @@ class File {
   int Base() const { return base_; }
   int Size() const { return size_; }
   int LineCount() const { return static_cast<int>(lines_.size()); }
+  // The offsets of the LineCount() line starts, the first one 0; valid
+  // until a line is added.
+  const int* LineOffsets() const { return lines_.data(); }
 
   // AddLine records the offset at which a new line starts. Offsets must be
   // increasing and smaller than the file size; others are ignored.
