@@ -173,6 +173,24 @@ TEST(QuorletFmtTest, OutOfMemoryFailsTheFileAlone) {
 #endif
 }
 
+// Where the process may not have the address space for its usual large
+// stacks, deep files still format, on smaller ones.
+TEST(QuorletFmtTest, DeepFileUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer runtimes reserve more address space than the limit";
+#else
+  Dir d;
+  constexpr int kDepth = 90000;
+  std::string deep = "package p\n\nvar x = " + std::string(kDepth, '(') + "1" + std::string(kDepth, ')') + "\n";
+  std::string big = d.Put("deep.go", deep);
+  std::string good = d.Put("b.go", kUnformatted);
+  auto r = testsupport::Run({"sh", "-c", "ulimit -v 400000 && exec \"$0\" -l \"$1\" \"$2\"", Bin(), big, good});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, big + "\n" + good + "\n");  // gofmt drops the inner parentheses too
+  EXPECT_EQ(r.err, "");
+#endif
+}
+
 // Arguments that go back and forth between directories, through links, to
 // missing ones and into files as if they were directories.
 TEST(QuorletFmtTest, ArgumentsAcrossDirectories) {

@@ -13,9 +13,36 @@ namespace platform::stack {
 
 namespace {
 
+// A job for a thread of its own, and what it threw.
+struct Job {
+  const std::function<void()>* fn;
+  std::exception_ptr error;
+};
+
 void* Trampoline(void* arg) {
-  (*static_cast<const std::function<void()>*>(arg))();
+  auto* job = static_cast<Job*>(arg);
+  try {
+    (*job->fn)();
+  } catch (...) {
+    job->error = std::current_exception();
+  }
   return nullptr;
+}
+
+// Makes a thread with a stack of stack_size bytes or, where the process may
+// not have that much address space (a ulimit -v), with the largest of half,
+// a quarter, ... of it down to kSmallestStack: a smaller large stack still
+// holds far deeper work than the caller's.
+constexpr size_t kSmallestStack = size_t{16} << 20;
+bool StartThread(pthread_t* thread, void* (*body)(void*), void* arg, size_t stack_size) {
+  for (size_t size = stack_size;; size /= 2) {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    const bool ok = pthread_attr_setstacksize(&attr, size) == 0 && pthread_create(thread, &attr, body, arg) == 0;
+    pthread_attr_destroy(&attr);
+    if (ok) return true;
+    if (size / 2 < kSmallestStack) return false;
+  }
 }
 
 // LargeStackWorker runs jobs on a thread with a large stack that it keeps
@@ -56,11 +83,7 @@ class LargeStackWorker {
 
  private:
   bool Start() {
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
-    started_ = pthread_attr_setstacksize(&attr, kLargeStackSize) == 0 &&
-               pthread_create(&thread_, &attr, &LargeStackWorker::Main, this) == 0;
-    pthread_attr_destroy(&attr);
+    started_ = StartThread(&thread_, &LargeStackWorker::Main, this, kLargeStackSize);
     return started_;
   }
 
@@ -114,16 +137,12 @@ uintptr_t StackBottom() {
 }  // namespace
 
 void RunWithLargeStack(const std::function<void()>& fn, size_t stack_size) {
-  pthread_attr_t attr;
   pthread_t thread;
-  if (pthread_attr_init(&attr) == 0) {
-    bool ok = pthread_attr_setstacksize(&attr, stack_size) == 0 &&
-              pthread_create(&thread, &attr, Trampoline, const_cast<std::function<void()>*>(&fn)) == 0;
-    pthread_attr_destroy(&attr);
-    if (ok) {
-      pthread_join(thread, nullptr);
-      return;
-    }
+  Job job{&fn, nullptr};
+  if (StartThread(&thread, Trampoline, &job, stack_size)) {
+    pthread_join(thread, nullptr);
+    if (job.error) std::rethrow_exception(job.error);
+    return;
   }
   fn();
 }

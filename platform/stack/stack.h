@@ -17,15 +17,19 @@ namespace platform::stack {
 constexpr size_t kLargeStackSize = size_t{1} << 30;
 
 // RunWithLargeStack runs fn to completion on a new thread with a stack of
-// stack_size bytes and returns when it is done. If no such thread can be
-// made, fn runs on the caller's thread.
+// stack_size bytes and returns when it is done. Where the process may not
+// have that much address space, the stack is the largest half, quarter ...
+// of it that can be had, down to 16 MiB; if no such thread can be made, fn
+// runs on the caller's thread. An exception thrown by fn is rethrown to the
+// caller.
 void RunWithLargeStack(const std::function<void()>& fn, size_t stack_size = kLargeStackSize);
 
 // RunOnLargeStack runs fn to completion on a thread with a stack of
 // kLargeStackSize bytes. The thread is made on the first call and kept for
 // the life of the calling thread, so later calls cost a hand-off rather
-// than a thread. An exception thrown by fn is rethrown to the caller. If no
-// such thread can be made, fn runs on the caller's thread.
+// than a thread. An exception thrown by fn is rethrown to the caller. The
+// stack shrinks as for RunWithLargeStack; if no such thread can be made, fn
+// runs on the caller's thread.
 void RunOnLargeStack(const std::function<void()>& fn);
 
 // StackLimit is the address below which the calling thread's stack has

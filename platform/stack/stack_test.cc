@@ -40,6 +40,13 @@ TEST(StackTest, RunOnLargeStackRethrows) {
   EXPECT_EQ(ran, 1);
 }
 
+TEST(StackTest, RunWithLargeStackRethrows) {
+  EXPECT_THROW(RunWithLargeStack([] { throw std::runtime_error("x"); }), std::runtime_error);
+  std::thread::id id;
+  RunWithLargeStack([&] { id = std::this_thread::get_id(); });
+  EXPECT_NE(id, std::this_thread::get_id());
+}
+
 TEST(StackTest, StackLimitIsBelowTheCaller) {
   const uintptr_t limit = StackLimit(64 << 10);
   ASSERT_NE(limit, UINTPTR_MAX);
