@@ -764,6 +764,7 @@ void Printer::ImportPath(const ast::BasicLit* lit) {
   Lit(Tok::STRING, v);
 }
 
+// Every expression but a name, which Expr1 prints itself.
 void Printer::ExprSlow(const ast::Expr* expr, int prec1, int depth) {
   if (overflow_) return;
   switch (expr->kind) {
@@ -788,9 +789,6 @@ void Printer::ExprSlow(const ast::Expr* expr, int prec1, int depth) {
   switch (expr->kind) {
     case Kind::BadExpr:
       Text("BadExpr");
-      break;
-    case Kind::Ident:
-      Ident(static_cast<const ast::Ident*>(expr));
       break;
     case Kind::BinaryExpr: {
       auto x = static_cast<const ast::BinaryExpr*>(expr);
