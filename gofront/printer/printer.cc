@@ -439,41 +439,7 @@ bool Printer::LineStart(std::string_view data, bool implied_semi) {
     out_column_ = 1;
   }
   nws_ = 0;
-  // Blank lines of the source survive (a pending line break has cleared
-  // implied_semi_).
-  if (!implied_semi_) {
-    const int n = std::min(next.line - pos_line_, kMaxNewlines);
-    if (n > 0) {
-      WriteByte('\n', n);
-      implied_semi = false;
-    }
-  }
-  if (line_ptr_) {
-    *line_ptr_ = out_line_;
-    line_ptr_ = nullptr;
-    UpdateQuickStop();
-  }
-  // WriteToken at the start of a line.
-  const int indent = base_indent_ + indent_;
-  const size_t n = data.size();
-  if (indent > 0 && indent <= 8 && cap_ - used_ > n + 8) {
-    constexpr uint64_t kTabs = 0x0909090909090909ull;
-    char* d = out_->data() + used_;
-    std::memcpy(d, &kTabs, 8);
-    CopyBytes(d + indent, data.data(), n);
-    used_ += static_cast<size_t>(indent) + n;
-    written_ += indent + static_cast<int>(n);
-    SetCur(next);
-    pos_offset_ += static_cast<int>(n);
-    pos_column_ += static_cast<int>(n);
-    out_column_ = 1 + indent + static_cast<int>(n);
-    last_line_ = pos_line_;
-    last_has_file_ = pos_has_file_;
-  } else {
-    WriteToken(next, data);
-  }
-  implied_semi_ = implied_semi;
-  after_frozen_ = false;
+  EndItem(next, data, false, implied_semi, false, false);
   return true;
 }
 
