@@ -127,7 +127,7 @@ LineTable& LineTable::operator=(const LineTable& o) {
   size_ = o.size_;
   span_ = o.span_;
   merged_ = o.merged_;
-  starts_ = o.starts_ == o.merged_.data() ? merged_.data() : o.starts_;
+  starts_ = merged_.empty() ? o.starts_ : merged_.data();
   nstarts_ = o.nstarts_;
   hint_ = o.hint_;
   hint_start_ = o.hint_start_;
@@ -146,7 +146,7 @@ int LineTable::LineSlow(token::Pos p) const {
 
 void LineTable::MergeLine(int line) {
   if (line < 1 || line >= LineCount()) return;
-  if (starts_ != merged_.data() || merged_.empty()) merged_.assign(starts_, starts_ + nstarts_);
+  if (merged_.empty()) merged_.assign(starts_, starts_ + nstarts_);
   merged_.erase(merged_.begin() + line);
   starts_ = merged_.data();
   nstarts_ = static_cast<int>(merged_.size());

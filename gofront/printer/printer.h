@@ -74,7 +74,7 @@ class LineTable {
   int size_ = -1;
   unsigned span_ = 0;  // size_ + 1 for a file, 0 for none
   // Offsets of line starts, starts_[0] == 0: the file's own until lines
-  // are merged, then merged_.
+  // are merged, then merged_ (which is empty until then).
   const int* starts_ = nullptr;
   int nstarts_ = 0;
   std::vector<int> merged_;
