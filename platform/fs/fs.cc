@@ -157,16 +157,22 @@ constexpr std::string_view kErrnoTexts[] = {
 
 // OpenPath opens path like open(2) but rejects an embedded NUL byte with
 // EINVAL, as Go does, instead of opening a shorter path.
+// openat(2) of name in dir (or AT_FDCWD) with O_CLOEXEC added, again after
+// an interruption.
+int OpenAt(int dir, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::openat(dir, name, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 int OpenPath(const std::string& path, int flags, mode_t mode = 0) {
   if (path.find('\0') != std::string::npos) {
     errno = EINVAL;
     return -1;
   }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return OpenAt(AT_FDCWD, path.c_str(), flags, mode);
 }
 
 void CloseIgnoringErrors(int fd) {
@@ -205,12 +211,15 @@ int ReadAll(int fd, const Room& room, size_t* n) {
   return 0;
 }
 
-StatInfo InfoOf(const struct stat& st) {
-  StatInfo info;
-  info.is_dir = S_ISDIR(st.st_mode);
-  info.is_regular = S_ISREG(st.st_mode);
-  info.size = static_cast<int64_t>(st.st_size);
-  return info;
+// fs::Stat of path, found as name in dir (or AT_FDCWD).
+std::string StatAt(int dir, const char* name, const std::string& path, StatInfo* info) {
+  *info = StatInfo{};
+  struct stat st;
+  if (::fstatat(dir, name, &st, 0) != 0) return PathError("stat", path, errno);
+  info->is_dir = S_ISDIR(st.st_mode);
+  info->is_regular = S_ISREG(st.st_mode);
+  info->size = static_cast<int64_t>(st.st_size);
+  return {};
 }
 
 void AppendElements(std::string* joined, std::string_view element) {
@@ -296,10 +305,7 @@ bool Stat(const std::string& path) {
 std::string Stat(const std::string& path, StatInfo* info) {
   *info = StatInfo{};
   if (path.find('\0') != std::string::npos) return PathError("stat", path, EINVAL);
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return PathError("stat", path, errno);
-  *info = InfoOf(st);
-  return {};
+  return StatAt(AT_FDCWD, path.c_str(), path, info);
 }
 
 DirCache::~DirCache() { Forget(); }
@@ -320,9 +326,7 @@ int DirCache::At(const std::string& path, const char** name) {
     Forget();
     dir_.assign(dir);
     held_ = true;
-    do {
-      fd_ = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
+    fd_ = OpenAt(AT_FDCWD, dir_.c_str(), O_PATH | O_DIRECTORY);
   }
   if (fd_ < 0) return AT_FDCWD;
   *name = path.c_str() + slash + 1;
@@ -334,10 +338,7 @@ std::string DirCache::Stat(const std::string& path, StatInfo* info) {
   if (path.find('\0') != std::string::npos) return PathError("stat", path, EINVAL);
   const char* name;
   const int dir = At(path, &name);
-  struct stat st;
-  if (::fstatat(dir, name, &st, 0) != 0) return PathError("stat", path, errno);
-  *info = InfoOf(st);
-  return {};
+  return StatAt(dir, name, path, info);
 }
 
 int DirCache::Open(const std::string& path, int flags) {
@@ -347,10 +348,7 @@ int DirCache::Open(const std::string& path, int flags) {
   }
   const char* name;
   const int dir = At(path, &name);
-  int fd;
-  do {
-    fd = ::openat(dir, name, flags | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  int fd = OpenAt(dir, name, flags);
   if (fd < 0 && dir != AT_FDCWD && (errno == EMFILE || errno == ENFILE)) {
     // The directory may hold the last descriptor there was: without it.
     Forget();
