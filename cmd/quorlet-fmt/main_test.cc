@@ -151,12 +151,22 @@ TEST(QuorletFmtTest, ErrorsKeepGoing) {
                        ":2:5: expected 'IDENT', found '='\n");
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// quorlet-fmt -l on two files with at most kib KiB of address space.
+testsupport::RunResult ListUnderLimit(int kib, const std::string& a, const std::string& b) {
+  const std::string script = "ulimit -v " + std::to_string(kib) + " && exec \"$0\" -l \"$1\" \"$2\"";
+  return testsupport::Run({"sh", "-c", script, Bin(), a, b});
+}
+
 // A file whose formatting needs more memory than the process may have
 // fails with a message of its own, and the other files are still done.
 TEST(QuorletFmtTest, OutOfMemoryFailsTheFileAlone) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer runtimes reserve more address space than the limit";
-#else
+  if (kSanitized) GTEST_SKIP() << "the sanitizer runtimes reserve more address space than the limit";
   Dir d;
   // Nested blocks: the output holds the square of the depth in tabs.
   constexpr int kDepth = 30000;
@@ -166,29 +176,25 @@ TEST(QuorletFmtTest, OutOfMemoryFailsTheFileAlone) {
   deep += "}\n";
   std::string big = d.Put("deep.go", deep);
   std::string good = d.Put("b.go", kUnformatted);
-  auto r = testsupport::Run({"sh", "-c", "ulimit -v 1800000 && exec \"$0\" -l \"$1\" \"$2\"", Bin(), big, good});
+  auto r = ListUnderLimit(1800000, big, good);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, good + "\n");
   EXPECT_EQ(r.err, big + ": out of memory\n");
-#endif
 }
 
 // Where the process may not have the address space for its usual large
 // stacks, deep files still format, on smaller ones.
 TEST(QuorletFmtTest, DeepFileUnderAnAddressSpaceLimit) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer runtimes reserve more address space than the limit";
-#else
+  if (kSanitized) GTEST_SKIP() << "the sanitizer runtimes reserve more address space than the limit";
   Dir d;
   constexpr int kDepth = 90000;
   std::string deep = "package p\n\nvar x = " + std::string(kDepth, '(') + "1" + std::string(kDepth, ')') + "\n";
   std::string big = d.Put("deep.go", deep);
   std::string good = d.Put("b.go", kUnformatted);
-  auto r = testsupport::Run({"sh", "-c", "ulimit -v 400000 && exec \"$0\" -l \"$1\" \"$2\"", Bin(), big, good});
+  auto r = ListUnderLimit(400000, big, good);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, big + "\n" + good + "\n");  // gofmt drops the inner parentheses too
   EXPECT_EQ(r.err, "");
-#endif
 }
 
 // Arguments that go back and forth between directories, through links, to
