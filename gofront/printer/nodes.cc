@@ -27,8 +27,6 @@ double LogOfSize(int size) {
 
 const ast::FieldList kEmptyFieldList{};
 
-int Prec(Tok t) { return token::Precedence(t); }
-
 int DiffPrec(const ast::Expr* x, int prec) {
   auto b = ast::As<ast::BinaryExpr>(x);
   if (!b || prec != Prec(b->op)) return 1;
@@ -38,11 +36,6 @@ int DiffPrec(const ast::Expr* x, int prec) {
 int ReduceDepth(int depth) {
   --depth;
   return depth < 1 ? 1 : depth;
-}
-
-const ast::Expr* StripParensAlways(const ast::Expr* x) {
-  while (auto p = ast::As<ast::ParenExpr>(x)) x = p->x;
-  return x;
 }
 
 bool IsTypeName(const ast::Expr* x) {
@@ -116,13 +109,6 @@ bool CombinesWithName(const ast::Expr* x) {
     default:
       return false;
   }
-}
-
-int NumFields(const ast::FieldList* f) {
-  if (!f) return 0;
-  int n = 0;
-  for (const ast::Field* g : f->list) n += g->names.empty() ? 1 : static_cast<int>(g->names.size());
-  return n;
 }
 
 Tok DeclToken(const ast::Decl* d) {
@@ -521,7 +507,7 @@ bool Printer::IsOneLineFieldList(const ast::FieldList* fl) {
   if (fl->list.size() != 1) return false;
   const ast::Field* f = fl->list[0];
   if (f->tag || f->comment) return false;
-  constexpr int kMaxSize = 30;
+  constexpr int kMaxSize = kOneLineFieldSize;
   int names = 0;
   for (size_t i = 0; i < f->names.size(); ++i) {
     if (i > 0) names += 2;
@@ -1070,7 +1056,7 @@ void Printer::Block(const ast::BlockStmt* b, int nindent) {
 int Printer::BodySize(const ast::BlockStmt* b, int max_size) {
   Pos p1 = b->lbrace, p2 = b->rbrace;
   if (p1 != 0 && p2 != 0 && LineFor(p1) != LineFor(p2)) return max_size + 1;
-  if (b->list.size() > 5) return max_size + 1;
+  if (b->list.size() > kOneLineBodyStmts) return max_size + 1;
   int size = CommentSizeBefore(PosFor(p2));
   for (size_t i = 0; i < b->list.size(); ++i) {
     if (size > max_size) break;
@@ -1084,7 +1070,7 @@ void Printer::FuncBody(int header_size, WS sep, const ast::BlockStmt* b) {
   if (!b) return;
   int saved_level = level_;
   level_ = 0;
-  constexpr int kMaxSize = 100;
+  constexpr int kMaxSize = kOneLineBodySize;
   if (header_size + BodySize(b, kMaxSize) <= kMaxSize) {
     // Small enough for one line.
     Ws(sep);

@@ -119,6 +119,29 @@ inline bool SliceIndicesNeedBlanks(const ast::Expr* const* idx, int n) {
   return count > 1 && binary;
 }
 
+inline int Prec(Tok t) { return token::Precedence(t); }
+
+inline const ast::Expr* StripParensAlways(const ast::Expr* x) {
+  while (auto p = ast::As<ast::ParenExpr>(x)) x = p->x;
+  return x;
+}
+
+// The number of fields of f, counting each name of a field with several.
+inline int NumFields(const ast::FieldList* f) {
+  if (!f) return 0;
+  int n = 0;
+  for (const ast::Field* g : f->list) n += g->names.empty() ? 1 : static_cast<int>(g->names.size());
+  return n;
+}
+
+// What stays on one line: a struct or interface type with one field of at
+// most kOneLineFieldSize bytes, and a function body of at most
+// kOneLineBodyStmts statements whose header and body together take at most
+// kOneLineBodySize bytes.
+constexpr int kOneLineFieldSize = 30;
+constexpr int kOneLineBodySize = 100;
+constexpr size_t kOneLineBodyStmts = 5;
+
 // Pending whitespace; the values are the bytes written for them.
 enum WS : char {
   kIgnore = 0,

@@ -11,8 +11,6 @@ using ast::Kind;
 
 namespace {
 
-int Prec(Tok t) { return token::Precedence(t); }
-
 // The length and first byte of each token's text.
 struct TokenTexts {
   struct Text {
@@ -28,18 +26,6 @@ struct TokenTexts {
   }
 };
 const TokenTexts kTokenTexts;
-
-int NumFields(const ast::FieldList* f) {
-  if (!f) return 0;
-  int n = 0;
-  for (const ast::Field* g : f->list) n += g->names.empty() ? 1 : static_cast<int>(g->names.size());
-  return n;
-}
-
-const ast::Expr* StripParensAlways(const ast::Expr* x) {
-  while (auto p = ast::As<ast::ParenExpr>(x)) x = p->x;
-  return x;
-}
 
 // OneLineSizer works out, without printing, what a measuring printer finds
 // for a node whose tokens lie on one line of the source (from lo to hi):
@@ -198,7 +184,7 @@ bool OneLineSizer<WalkFn>::FieldList(const ast::FieldList* fields, bool is_struc
     return true;
   }
   // One short field without tag or comment stays on the line.
-  constexpr int kMaxSize = 30;
+  constexpr int kMaxSize = kOneLineFieldSize;
   if (list.size() > 1) return Broken();
   const ast::Field* f = list[0];
   if (f->tag || f->comment) return Broken();
@@ -235,8 +221,8 @@ template <class WalkFn>
 bool OneLineSizer<WalkFn>::Body(const ast::BlockStmt* b, int header) {
   if (!b || !On(b->lbrace) || b->rbrace == 0) return false;
   if (!On(b->rbrace)) return Broken();
-  constexpr int kMaxSize = 100;
-  if (b->list.size() > 5) return Broken();
+  constexpr int kMaxSize = kOneLineBodySize;
+  if (b->list.size() > kOneLineBodyStmts) return Broken();
   int body = 0;
   for (size_t i = 0; i < b->list.size(); ++i) {
     if (body > kMaxSize) break;
