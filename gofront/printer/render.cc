@@ -70,17 +70,20 @@ size_t TrimSpan(char* p, size_t n) {
   return w;
 }
 
-// Appends the tabwriter's output for a stretch with an empty or unclosed
-// escape, trimmed. With kStripEscape a cell of empty escapes would count as
-// empty, and a last cell that is only an unclosed escape would be dropped.
-void AlignPlain(std::string_view stretch, std::string* out) {
+// Appends the tabwriter's output for the stretch that text starts with (up
+// to where the tabwriter flushes by itself), trimmed, and returns its
+// length: for a stretch with an empty or unclosed escape. With kStripEscape
+// a cell of empty escapes would count as empty, and a last cell that is
+// only an unclosed escape would be dropped.
+size_t AlignPlain(std::string_view text, std::string* out) {
   const size_t at = out->size();
   platform::tabwriter::ElasticTabWriter tw(out, 0, 8, 1, ' ',
                                            platform::tabwriter::ElasticTabWriter::kDiscardEmptyColumns |
                                                platform::tabwriter::ElasticTabWriter::kTabIndent);
-  tw.Write(stretch);
+  const size_t used = tw.WriteBlock(text);
   tw.Flush();
   out->resize(at + TrimSpan(out->data() + at, out->size() - at));
+  return used;
 }
 
 // Copies blocks of 64 bytes from s to d, form feeds made newlines, up to
@@ -157,30 +160,6 @@ size_t CopyPlain(const char* s, char* d, size_t count, uint64_t* found) {
   return count;
 }
 
-// The offset of the first byte from i on that is below 13 or an escape, or n.
-inline size_t NextControl(const char* p, size_t i, size_t n) {
-#if defined(__SSE2__)
-  const __m128i twelve = _mm_set1_epi8(12);
-  const __m128i escape = _mm_set1_epi8(kEscape);
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_subs_epu8(x, twelve), zero), _mm_cmpeq_epi8(x, escape));
-    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)); m != 0) {
-      return i + static_cast<size_t>(std::countr_zero(m));
-    }
-  }
-#else
-  for (; i + 8 <= n; i += 8) {
-    uint64_t x;
-    std::memcpy(&x, p + i, 8);
-    if (uint64_t m = SpecialMask(x); m != 0) return i + static_cast<size_t>(std::countr_zero(m)) / 8;
-  }
-#endif
-  while (i < n && static_cast<unsigned char>(p[i]) >= 13 && p[i] != kEscape) ++i;
-  return i;
-}
-
 // The offset just past the last line end in p[lo, k), or lo.
 inline size_t LineStart(const char* p, size_t lo, size_t k) {
 #if defined(__SSE2__)
@@ -208,32 +187,6 @@ bool HasOddEscape(const char* p, size_t i, size_t end, size_t n) {
     if (i >= end) break;
   }
   return false;
-}
-
-// The end of the stretch of the line that holds a cell at offset i: just
-// past the next form feed or the end of the next line without cells, not
-// counting escaped text, or n.
-size_t StretchEnd(const char* p, size_t i, size_t n) {
-  bool cells = true;
-  for (size_t j = i;;) {
-    j = NextControl(p, j, n);
-    if (j == n) return n;
-    const char c = p[j];
-    if (c == kEscape) {
-      const void* close = std::memchr(p + j + 1, kEscape, n - j - 1);
-      if (close == nullptr) return n;
-      j = static_cast<size_t>(static_cast<const char*>(close) - p) + 1;
-      continue;
-    }
-    if (c == '\t' || c == '\v') {
-      cells = true;
-    } else if (c == '\f' || (c == '\n' && !cells)) {
-      return j + 1;
-    } else if (c == '\n') {
-      cells = false;
-    }
-    ++j;
-  }
 }
 
 }  // namespace
@@ -327,7 +280,7 @@ std::string Render(std::string& raw) {
       tw.Write(stretch);
       if (end == n) tw.Flush();
     } else {
-      AlignPlain(stretch, &aligned);
+      AlignPlain(stretch, &aligned);  // a stretch ends where the tabwriter flushes: all of it
     }
     emit(s, end);
   };
@@ -401,10 +354,7 @@ std::string Render(std::string& raw) {
         plain = HasOddEscape(p, i, end, n);
         if (plain) aligned.clear();
       }
-      if (plain) {
-        end = StretchEnd(p, i, n);
-        AlignPlain(std::string_view(p + s.start, end - s.start), &aligned);
-      }
+      if (plain) end = s.start + AlignPlain(std::string_view(p + s.start, n - s.start), &aligned);
       emit(s, end);
       i = end;
     }
