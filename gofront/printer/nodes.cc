@@ -753,6 +753,7 @@ void Printer::ImportPath(const ast::BasicLit* lit) {
 // Every expression but a name, which Expr1 prints itself.
 void Printer::ExprSlow(const ast::Expr* expr, int prec1, int depth) {
   if (overflow_) return;
+  if (out_ && !frozen_ && !oneline_off_ && TryOneLine(expr, prec1, depth)) return;
   switch (expr->kind) {
     // These start with their left operand, which sets the same position
     // itself; finding it here would walk operand chains again and again.

@@ -57,26 +57,6 @@ std::string_view TrimRight(std::string_view s) {
   return s;
 }
 
-// Token spellings, and whether a line break after the token would end
-// the statement.
-struct Spelling {
-  std::string_view text;
-  bool implies_semi;
-};
-struct Spellings {
-  Spelling of[static_cast<int>(Tok::keyword_end) + 1];
-  Spellings() {
-    for (int i = 0; i <= static_cast<int>(Tok::keyword_end); ++i) {
-      Tok t = static_cast<Tok>(i);
-      bool semi = t == Tok::BREAK || t == Tok::CONTINUE || t == Tok::FALLTHROUGH ||
-                  t == Tok::RETURN || t == Tok::INC || t == Tok::DEC || t == Tok::RPAREN ||
-                  t == Tok::RBRACK || t == Tok::RBRACE;
-      of[i] = {token::String(t), semi};
-    }
-  }
-};
-const Spellings kSpellings;
-
 // Whether any of the 8 bytes of x is one of those.
 inline bool MaybeSpecialWord(uint64_t x) { return SpecialMask(x) != 0; }
 
@@ -109,6 +89,16 @@ inline bool MaybeSpecial(const char* p, size_t n) {
 }
 
 }  // namespace
+
+Spellings::Spellings() {
+  for (int i = 0; i <= static_cast<int>(Tok::keyword_end); ++i) {
+    Tok t = static_cast<Tok>(i);
+    bool semi = t == Tok::BREAK || t == Tok::CONTINUE || t == Tok::FALLTHROUGH || t == Tok::RETURN ||
+                t == Tok::INC || t == Tok::DEC || t == Tok::RPAREN || t == Tok::RBRACK || t == Tok::RBRACE;
+    of[i] = {token::String(t), semi};
+  }
+}
+const Spellings kSpellings;
 
 // ---- LineTable -------------------------------------------------------------
 

@@ -142,6 +142,18 @@ constexpr int kOneLineFieldSize = 30;
 constexpr int kOneLineBodySize = 100;
 constexpr size_t kOneLineBodyStmts = 5;
 
+// Token spellings, and whether a line break after the token would end
+// the statement.
+struct Spelling {
+  std::string_view text;
+  bool implies_semi;
+};
+struct Spellings {
+  Spelling of[static_cast<int>(Tok::keyword_end) + 1];
+  Spellings();
+};
+extern const Spellings kSpellings;
+
 // Pending whitespace; the values are the bytes written for them.
 enum WS : char {
   kIgnore = 0,
@@ -454,6 +466,10 @@ class Printer {
     ExprSlow(x, prec1, depth);
   }
   void ExprSlow(const ast::Expr* x, int prec1, int depth);
+  // Writes x straight from the tree when all its tokens lie on one source
+  // line, with no comment among them: every token would take the short
+  // path then. False (with nothing written) when x does not qualify.
+  bool TryOneLine(const ast::Expr* x, int prec1, int depth);
   void Expr0(const ast::Expr* x, int depth) { Expr1(x, token::kLowestPrec, depth); }
   void Expr(const ast::Expr* x) { Expr1(x, token::kLowestPrec, 1); }
   void Stmt(const ast::Stmt* s, bool next_is_rbrace);
@@ -552,6 +568,12 @@ class Printer {
   bool comment_newline_ = false;
   bool use_node_comments_ = false;
   const ast::CommentGroup* node_comment_ = nullptr;  // storage for SetComment
+
+  // Work spent on TryOneLine attempts that failed, in nodes walked; past
+  // a budget that grows with the output the attempts stop, so that deep
+  // trees that break lines low down are not walked again and again.
+  long oneline_wasted_ = 0;
+  bool oneline_off_ = false;
 
   Pos cached_pos_ = -1;
   int cached_line_ = 0;

@@ -822,6 +822,231 @@ const TransformCase kTransforms[] = {
      "func (T) N()    {}\n"},
 };
 
+// Expressions whose tokens lie on one line are written straight from the
+// tree; these are the cases where that must come out as the token-by-token
+// printer has it: comments among the tokens, tokens that would run into
+// each other, spacing by depth, the first expression of a statement, the
+// lines that fields and specs record, normalised numbers (whose length
+// changes) and text that the tabwriter must not touch; and expressions
+// over several lines, which the printer lays out itself.
+const TransformCase kOneLine[] = {
+    {"comment inside a one-line call",
+     "package p\n"
+     "func f() {\n"
+     "\tx := g(a /* c */, b)\n"
+     "\ty := g(a, b) // c\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tx := g(a /* c */, b)\n"
+     "\ty := g(a, b) // c\n"
+     "}\n"},
+    {"comment before a closing parenthesis",
+     "package p\n"
+     "func f() {\n"
+     "\tx := g(a, b /* c */)\n"
+     "\ty := a[i /* c */]\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tx := g(a, b /* c */)\n"
+     "\ty := a[i /* c */]\n"
+     "}\n"},
+    {"tokens that would run together",
+     "package p\n"
+     "func f() {\n"
+     "\tx := - -y\n"
+     "\tx = a - -b\n"
+     "\tx = a + +b\n"
+     "\tx = *p / *q\n"
+     "\tx = a & ^b\n"
+     "\tx = a &^ b\n"
+     "\tx = a < -b\n"
+     "\tx = a < <-c\n"
+     "\tx = a<(<-c)\n"
+     "\tx = !!b\n"
+     "\tx = ^-a\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tx := - -y\n"
+     "\tx = a - -b\n"
+     "\tx = a + +b\n"
+     "\tx = *p / *q\n"
+     "\tx = a & ^b\n"
+     "\tx = a &^ b\n"
+     "\tx = a < -b\n"
+     "\tx = a < <-c\n"
+     "\tx = a < (<-c)\n"
+     "\tx = !!b\n"
+     "\tx = ^-a\n"
+     "}\n"},
+    {"spacing by depth",
+     "package p\n"
+     "func f() {\n"
+     "\tg(a+b, c*d+e)\n"
+     "\tx := a*b + c\n"
+     "\tx = (a + b) * c\n"
+     "\tx = a[i+1 : j*2]\n"
+     "\tx = a[i+1:]\n"
+     "\tx = f(a)(b+c)[d*e]\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tg(a+b, c*d+e)\n"
+     "\tx := a*b + c\n"
+     "\tx = (a + b) * c\n"
+     "\tx = a[i+1 : j*2]\n"
+     "\tx = a[i+1:]\n"
+     "\tx = f(a)(b + c)[d*e]\n"
+     "}\n"},
+    {"statements that start with an expression",
+     "package p\n"
+     "func f() {\n"
+     "\n"
+     "\n"
+     "\tfmt.Println(\"a\", 1)\n"
+     "\t// c\n"
+     "\ta.b.c(d)(e)\n"
+     "\n"
+     "\t*p = 1\n"
+     "\t<-ch\n"
+     "\t(f)(x)\n"
+     "\tx.(T).m()\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\n"
+     "\tfmt.Println(\"a\", 1)\n"
+     "\t// c\n"
+     "\ta.b.c(d)(e)\n"
+     "\n"
+     "\t*p = 1\n"
+     "\t<-ch\n"
+     "\t(f)(x)\n"
+     "\tx.(T).m()\n"
+     "}\n"},
+    {"literals and types on one line",
+     "package p\n"
+     "var x = T{a: 1, b: []int{1, 2}}\n"
+     "var y = struct{ a int }{1}\n"
+     "var z = map[string]struct{}{}\n"
+     "var f func(int) (string, error)\n"
+     "var g func(a, b int, c ...string) error\n"
+     "var c <-chan int\n"
+     "var d chan<- int\n"
+     "var e chan (<-chan int)\n"
+     "var i interface{ M() }\n"
+     "var j = [...]int{1, 2}\n"
+     "var k = [2][]*T{}\n",
+     "package p\n"
+     "\n"
+     "var x = T{a: 1, b: []int{1, 2}}\n"
+     "var y = struct{ a int }{1}\n"
+     "var z = map[string]struct{}{}\n"
+     "var f func(int) (string, error)\n"
+     "var g func(a, b int, c ...string) error\n"
+     "var c <-chan int\n"
+     "var d chan<- int\n"
+     "var e chan (<-chan int)\n"
+     "var i interface{ M() }\n"
+     "var j = [...]int{1, 2}\n"
+     "var k = [2][]*T{}\n"},
+    {"numbers in normal form",
+     "package p\n"
+     "var x = 0X1P-2 + 0B101 + 0O17 + 0123i + 0x_1E // c\n"
+     "var y = f(0XAB, 1E3, 0123i, 00i)\n",
+     "package p\n"
+     "\n"
+     "var x = 0x1p-2 + 0b101 + 0o17 + 123i + 0x_1E // c\n"
+     "var y = f(0xAB, 1e3, 123i, 0i)\n"},
+    {"fields and specs that record lines",
+     "package p\n"
+     "type T struct {\n"
+     "\ta map[string]int\n"
+     "\tb func(x int) error\n"
+     "\tc []struct{ x int }\n"
+     "}\n"
+     "var (\n"
+     "\ta = f(1)\n"
+     "\tbb = g(2, 3)\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "type T struct {\n"
+     "\ta map[string]int\n"
+     "\tb func(x int) error\n"
+     "\tc []struct{ x int }\n"
+     "}\n"
+     "\n"
+     "var (\n"
+     "\ta  = f(1)\n"
+     "\tbb = g(2, 3)\n"
+     ")\n"},
+    {"text the tabwriter must not touch",
+     "package p\n"
+     "var x = f(`a\tb`, \"c\")\n"
+     "var y = f(`a\vb`, \"\\xff\", 1)\n",
+     "package p\n"
+     "\n"
+     "var x = f(`a\tb`, \"c\")\n"
+     "var y = f(`a\vb`, \"\\xff\", 1)\n"},
+    {"conditions and headers",
+     "package p\n"
+     "func f() {\n"
+     "\tif err := g(x); err != nil && !ok {\n"
+     "\t}\n"
+     "\tfor i := range a[1:] {\n"
+     "\t}\n"
+     "\tswitch x := y.(type) {\n"
+     "\t}\n"
+     "\tgo h(a)(b)\n"
+     "\tdefer h(a...)\n"
+     "\treturn\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tif err := g(x); err != nil && !ok {\n"
+     "\t}\n"
+     "\tfor i := range a[1:] {\n"
+     "\t}\n"
+     "\tswitch x := y.(type) {\n"
+     "\t}\n"
+     "\tgo h(a)(b)\n"
+     "\tdefer h(a...)\n"
+     "\treturn\n"
+     "}\n"},
+    {"expressions over lines",
+     "package p\n"
+     "var x = f(a,\n"
+     "\tb)\n"
+     "var y = a +\n"
+     "\tb*c\n"
+     "var z = T{\n"
+     "\ta, b}\n"
+     "var w = g(func() { x++ }, h(1))\n"
+     "var v = a.\n"
+     "\tb(c)\n",
+     "package p\n"
+     "\n"
+     "var x = f(a,\n"
+     "\tb)\n"
+     "var y = a +\n"
+     "\tb*c\n"
+     "var z = T{\n"
+     "\ta, b}\n"
+     "var w = g(func() { x++ }, h(1))\n"
+     "var v = a.\n"
+     "\tb(c)\n"},
+
+};
+
 TEST(PrinterTest, Canonical) {
   for (const CanonicalCase& c : kCanonical) TestCanonical(c);
 }
@@ -831,6 +1056,10 @@ TEST(PrinterTest, Transform) {
 }
 
 // Single nodes and lists print without the file around them.
+TEST(PrinterTest, OneLineExpressions) {
+  for (const auto& c : kOneLine) TestTransform(c);
+}
+
 TEST(PrinterTest, NodesAndLists) {
   std::string src =
       "package p\n\nvar a  =  1 // one\n\nfunc f() {\n\tx :=  1\n\t// two\n\tif x>0 { g() }\n}\n";

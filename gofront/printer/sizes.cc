@@ -1,6 +1,8 @@
 // Single-line sizes of nodes, which decide where lists break: worked out
 // from the tokens where that is safe, measured by a printer that only
 // counts otherwise.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "gofront/printer/printer_impl.h"
@@ -10,22 +12,6 @@ namespace gofront::printer {
 using ast::Kind;
 
 namespace {
-
-// The length and first byte of each token's text.
-struct TokenTexts {
-  struct Text {
-    int size;
-    char first;
-  };
-  Text of[static_cast<int>(Tok::keyword_end) + 1];
-  TokenTexts() {
-    for (int i = 0; i <= static_cast<int>(Tok::keyword_end); ++i) {
-      std::string_view s = token::String(static_cast<Tok>(i));
-      of[i] = {static_cast<int>(s.size()), s.empty() ? '\0' : s[0]};
-    }
-  }
-};
-const TokenTexts kTokenTexts;
 
 // OneLineSizer works out, without printing, what a measuring printer finds
 // for a node whose tokens lie on one line of the source (from lo to hi):
@@ -40,7 +26,13 @@ const TokenTexts kTokenTexts;
 // function's body that ends on another line. Then the sizer reports a size
 // past the limit. Anything it does not know for sure makes it give up
 // (false), and the caller measures.
-template <class WalkFn>
+//
+// With kWrite the same walk writes the tokens and blanks instead (see
+// Printer::TryOneLine), following the source position as the printer
+// would: tokens that the printer places get their own position, the others
+// follow the token before. There, a layout that would break the line is a
+// failure like any other, and so is a token at or past hi.
+template <class WalkFn, bool kWrite = false>
 class OneLineSizer {
  public:
   OneLineSizer(Pos lo, Pos hi, int limit, std::string* scratch, const WalkFn& walk)
@@ -49,13 +41,42 @@ class OneLineSizer {
   // Adds the size of x printed at precedence prec1 and binary depth depth,
   // or of statement s; false to give up.
   bool Expr(const ast::Expr* x, int prec1, int depth) {
+    if constexpr (kWrite) ++steps_;
     // Names, the most common case, without a call.
     if (x->kind == Kind::Ident) return Ident(static_cast<const ast::Ident*>(x));
     return Compound(x, prec1, depth);
   }
   bool Stmt(const ast::Stmt* s);
+  void Blank() {
+    if constexpr (kWrite) {
+      *Room(0) = ' ';
+      ++at_;
+    } else {
+      ++size_;
+    }
+    last_ = Tok::ILLEGAL;
+  }
   // Past the limit the exact size no longer matters.
   int size() const { return size_; }
+
+  // The writer's output, from out[at] on, and where it stands after the
+  // walk: the source position after the last token, the last two tokens
+  // and whether a line break after the last would end a statement.
+  void StartWriting(std::string* out, size_t at, Tok last, Tok last_real, Tok prev_real) {
+    out_ = out;
+    at_ = at;
+    last_ = last;
+    last_real_ = last_real;
+    prev_real_ = prev_real;
+  }
+  bool failed() const { return failed_; }
+  size_t at() const { return at_; }
+  Pos cur() const { return cur_; }
+  Tok last() const { return last_; }
+  Tok last_real() const { return last_real_; }
+  Tok prev_real() const { return prev_real_; }
+  bool implied_semi() const { return implied_semi_; }
+  long steps() const { return steps_; }
 
  private:
   // Whether p lies on the line; past the limit anything goes, as the
@@ -64,26 +85,64 @@ class OneLineSizer {
   // Whether x, which the sizer gave up on, starts on a later line.
   bool Below(const ast::Node* x) const { return ast::Start(x) >= hi_; }
   bool Broken() {
+    if constexpr (kWrite) {
+      failed_ = true;
+      return false;
+    }
     size_ = limit_ + 1;
     return true;
   }
-  void Blank() {
-    ++size_;
-    last_ = Tok::ILLEGAL;
+  // Room for n more bytes and a blank.
+  char* Room(size_t n) {
+    if (at_ + n + 1 > out_->size()) out_->resize(std::max(out_->size() * 2, at_ + n + 256));
+    return out_->data() + at_;
   }
-  void Token(Tok t) {
-    const TokenTexts::Text& s = kTokenTexts.of[static_cast<int>(t)];
-    size_ += s.size + MayCombine(last_, s.first);
+  // The printer's names and literals leave the token before the last
+  // alone; only tokens move it (shift).
+  void Put(std::string_view text, bool blank, Tok t, bool implied_semi, bool shift) {
+    char* d = Room(text.size());
+    *d = ' ';  // overwritten by the text when there is no blank
+    CopyBytes(d + blank, text.data(), text.size());
+    at_ += text.size() + blank;
+    cur_ += static_cast<int>(text.size());
     last_ = t;
+    if (shift) prev_real_ = last_real_;
+    last_real_ = t;
+    implied_semi_ = implied_semi;
+  }
+  // A token; p is the position the printer gives it, 0 for none.
+  void Token(Tok t, [[maybe_unused]] Pos p = 0) {
+    const Spelling& s = kSpellings.of[static_cast<int>(t)];
+    const bool combine = MayCombine(last_, s.text[0]);
+    if constexpr (kWrite) {
+      if (p != 0) {
+        if (!On(p)) failed_ = true;
+        cur_ = p;
+      }
+      Put(s.text, combine, t, s.implies_semi, true);
+    } else {
+      size_ += static_cast<int>(s.text.size()) + combine;
+      last_ = t;
+    }
   }
   void Name(const ast::Ident* id) {
-    size_ += static_cast<int>(id->name.size());
-    last_ = Tok::IDENT;
+    if constexpr (kWrite) {
+      cur_ = id->name_pos;
+      Put(id->name, false, Tok::IDENT, true, false);
+    } else {
+      size_ += static_cast<int>(id->name.size());
+      last_ = Tok::IDENT;
+    }
   }
   bool Ident(const ast::Ident* id) {
     if (!On(id->name_pos)) return false;
     Name(id);
     return true;
+  }
+  // The position a list's comma gets: that of the element after it.
+  static Pos CommaPos([[maybe_unused]] const ast::Node* next) {
+    if constexpr (kWrite) return ast::Start(next);
+    return 0;
   }
   bool Compound(const ast::Expr* x, int prec1, int depth);
   bool Binary(const ast::BinaryExpr* x, int prec1, int depth, bool plain);
@@ -100,16 +159,26 @@ class OneLineSizer {
   Tok last_ = Tok::ILLEGAL;
   std::string* scratch_;
   const WalkFn& walk_;
+
+  // The writer's state.
+  std::string* out_ = nullptr;
+  size_t at_ = 0;
+  Pos cur_ = 0;
+  Tok last_real_ = Tok::ILLEGAL;
+  Tok prev_real_ = Tok::ILLEGAL;
+  bool implied_semi_ = false;
+  bool failed_ = false;
+  long steps_ = 0;
 };
 
 // The elements of a list after its opening token (on the line), at the
 // given depth. An element that starts on a later line than the opening
 // token or than the end of the element before gets a line break.
-template <class WalkFn>
-bool OneLineSizer<WalkFn>::List(const ast::Expr* const* list, size_t n, int depth) {
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::List(const ast::Expr* const* list, size_t n, int depth) {
   for (size_t i = 0; i < n; ++i) {
     if (i > 0) {
-      Token(Tok::COMMA);
+      Token(Tok::COMMA, CommaPos(list[i]));
       Blank();
     }
     if (!Expr(list[i], token::kLowestPrec, depth)) {
@@ -121,30 +190,30 @@ bool OneLineSizer<WalkFn>::List(const ast::Expr* const* list, size_t n, int dept
 
 // A measurement of n on its own, as NodeSize(n, limit) finds it: its size,
 // limit + 1 past the limit, or -1 when the sizer gives up.
-template <class WalkFn>
-int OneLineSizer<WalkFn>::Nested(const ast::Node* n, int limit) {
-  OneLineSizer sizer(lo_, hi_, limit, scratch_, walk_);
+template <class WalkFn, bool kWrite>
+int OneLineSizer<WalkFn, kWrite>::Nested(const ast::Node* n, int limit) {
+  OneLineSizer<WalkFn> sizer(lo_, hi_, limit, scratch_, walk_);
   bool ok = ast::Kind::BadStmt <= n->kind ? sizer.Stmt(static_cast<const ast::Stmt*>(n))
                                           : sizer.Expr(static_cast<const ast::Expr*>(n), token::kLowestPrec, 1);
   if (!ok) return -1;
-  return sizer.size_ <= limit ? sizer.size_ : limit + 1;
+  return sizer.size() <= limit ? sizer.size() : limit + 1;
 }
 
-template <class WalkFn>
-bool OneLineSizer<WalkFn>::Parameters(const ast::FieldList* fields) {
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Parameters(const ast::FieldList* fields) {
   if (!On(fields->opening) || !On(fields->closing)) return false;
-  Token(Tok::LPAREN);
+  Token(Tok::LPAREN, fields->opening);
   for (size_t i = 0; i < fields->list.size(); ++i) {
     const ast::Field* par = fields->list[i];
     if (!par->type) return false;
     if (i > 0) {
-      Token(Tok::COMMA);
+      Token(Tok::COMMA, CommaPos(par));
       Blank();
     }
     if (!par->names.empty()) {
       for (size_t j = 0; j < par->names.size(); ++j) {
         if (j > 0) {
-          Token(Tok::COMMA);
+          Token(Tok::COMMA, CommaPos(par->names[j]));
           Blank();
         }
         if (!Ident(par->names[j])) return false;
@@ -153,12 +222,12 @@ bool OneLineSizer<WalkFn>::Parameters(const ast::FieldList* fields) {
     }
     if (!Expr(StripParensAlways(par->type), token::kLowestPrec, 1)) return false;
   }
-  Token(Tok::RPAREN);
+  Token(Tok::RPAREN, fields->closing);
   return true;
 }
 
-template <class WalkFn>
-bool OneLineSizer<WalkFn>::Signature(const ast::FuncType* sig) {
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Signature(const ast::FuncType* sig) {
   if (sig->type_params || !sig->params) return false;
   if (!Parameters(sig->params)) return false;
   const ast::FieldList* res = sig->results;
@@ -172,15 +241,15 @@ bool OneLineSizer<WalkFn>::Signature(const ast::FuncType* sig) {
 }
 
 // The braces of a struct or interface type and what is between them.
-template <class WalkFn>
-bool OneLineSizer<WalkFn>::FieldList(const ast::FieldList* fields, bool is_struct) {
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::FieldList(const ast::FieldList* fields, bool is_struct) {
   if (!fields || !On(fields->opening) || fields->closing == 0) return false;
   // Over several lines the fields go on lines of their own.
   if (!On(fields->closing)) return Broken();
   const auto& list = fields->list;
   if (list.empty()) {
-    Token(Tok::LBRACE);
-    Token(Tok::RBRACE);
+    Token(Tok::LBRACE, fields->opening);
+    Token(Tok::RBRACE, fields->closing);
     return true;
   }
   // One short field without tag or comment stays on the line.
@@ -192,7 +261,7 @@ bool OneLineSizer<WalkFn>::FieldList(const ast::FieldList* fields, bool is_struc
   int type_size = Nested(f->type, kMaxSize);
   if (type_size < 0) return false;
   if ((f->names.empty() ? 0 : 1) + type_size > kMaxSize) return Broken();
-  Token(Tok::LBRACE);
+  Token(Tok::LBRACE, fields->opening);
   Blank();
   if (is_struct) {
     for (size_t i = 0; i < f->names.size(); ++i) {
@@ -211,15 +280,16 @@ bool OneLineSizer<WalkFn>::FieldList(const ast::FieldList* fields, bool is_struc
   }
   Blank();
   if (!On(fields->closing)) return false;
-  Token(Tok::RBRACE);
+  Token(Tok::RBRACE, fields->closing);
   return true;
 }
 
 // A function literal's body after a header of the given size: on the
 // line when it is short, with few statements, else on lines of its own.
-template <class WalkFn>
-bool OneLineSizer<WalkFn>::Body(const ast::BlockStmt* b, int header) {
-  if (!b || !On(b->lbrace) || b->rbrace == 0) return false;
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Body(const ast::BlockStmt* b, int header) {
+  // The writer leaves function literals to the printer.
+  if (kWrite || !b || !On(b->lbrace) || b->rbrace == 0) return false;
   if (!On(b->rbrace)) return Broken();
   constexpr int kMaxSize = kOneLineBodySize;
   if (b->list.size() > kOneLineBodyStmts) return Broken();
@@ -238,8 +308,8 @@ bool OneLineSizer<WalkFn>::Body(const ast::BlockStmt* b, int header) {
   return true;
 }
 
-template <class WalkFn>
-bool OneLineSizer<WalkFn>::Compound(const ast::Expr* e, int prec1, int depth) {
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int depth) {
   if (size_ > limit_) return true;
   switch (e->kind) {
     case Kind::BasicLit: {
@@ -248,6 +318,13 @@ bool OneLineSizer<WalkFn>::Compound(const ast::Expr* e, int prec1, int depth) {
       std::string_view text = NormalizeNumber(x->lit_kind, x->value, scratch_);
       // Control bytes (raw strings over lines, tabs) end a measurement.
       if (HasControlByte(text)) return Broken();
+      if constexpr (kWrite) {
+        // The tabwriter's escape byte is escaped by the printer.
+        if (std::memchr(text.data(), '\xff', text.size())) return false;
+        cur_ = x->value_pos;
+        Put(text, false, x->lit_kind, true, false);
+        return true;
+      }
       size_ += static_cast<int>(text.size());
       last_ = x->lit_kind;
       return true;
@@ -259,18 +336,18 @@ bool OneLineSizer<WalkFn>::Compound(const ast::Expr* e, int prec1, int depth) {
       if (x->incomplete) return false;
       if (x->type && !Expr(x->type, token::kHighestPrec, depth)) return false;
       if (!On(x->lbrace)) return false;
-      Token(Tok::LBRACE);
+      Token(Tok::LBRACE, x->lbrace);
       if (!List(x->elts.begin(), x->elts.size(), 1)) return false;
       if (size_ > limit_) return true;
       if (!On(x->rbrace)) return false;
       last_ = Tok::ILLEGAL;  // after the indent and unindent, which write nothing
-      Token(Tok::RBRACE);
+      Token(Tok::RBRACE, x->rbrace);
       return true;
     }
     case Kind::KeyValueExpr: {
       auto x = static_cast<const ast::KeyValueExpr*>(e);
       if (!Expr(x->key, token::kLowestPrec, 1) || !On(x->colon)) return false;
-      Token(Tok::COLON);
+      Token(Tok::COLON, x->colon);
       Blank();
       return Expr(x->value, token::kLowestPrec, 1);
     }
@@ -279,15 +356,15 @@ bool OneLineSizer<WalkFn>::Compound(const ast::Expr* e, int prec1, int depth) {
       if (x->fun->kind == Kind::FuncType) return false;
       if (x->args.size() > 1) ++depth;
       if (!Expr(x->fun, token::kHighestPrec, depth) || !On(x->lparen)) return false;
-      Token(Tok::LPAREN);
+      Token(Tok::LPAREN, x->lparen);
       if (!List(x->args.begin(), x->args.size(), depth)) return false;
       if (size_ > limit_) return true;
       if (x->ellipsis) {
         if (!On(x->ellipsis)) return false;
-        Token(Tok::ELLIPSIS);
+        Token(Tok::ELLIPSIS, x->ellipsis);
       }
       if (!On(x->rparen)) return false;
-      Token(Tok::RPAREN);
+      Token(Tok::RPAREN, x->rparen);
       return true;
     }
     case Kind::SelectorExpr: {
@@ -301,8 +378,8 @@ bool OneLineSizer<WalkFn>::Compound(const ast::Expr* e, int prec1, int depth) {
       auto x = static_cast<const ast::StarExpr*>(e);
       if (!On(x->star)) return false;
       bool parens = token::kUnaryPrec < prec1;
-      if (parens) Token(Tok::LPAREN);
-      Token(Tok::MUL);
+      if (parens) Token(Tok::LPAREN, x->star);
+      Token(Tok::MUL, parens ? 0 : x->star);
       if (!Expr(x->x, token::kLowestPrec, 1)) return false;
       if (parens) Token(Tok::RPAREN);
       return true;
@@ -311,12 +388,12 @@ bool OneLineSizer<WalkFn>::Compound(const ast::Expr* e, int prec1, int depth) {
       auto x = static_cast<const ast::UnaryExpr*>(e);
       if (!On(x->op_pos)) return false;
       if (token::kUnaryPrec < prec1) {
-        Token(Tok::LPAREN);
+        Token(Tok::LPAREN, x->op_pos);
         if (!Expr(x, token::kLowestPrec, 1)) return false;
         Token(Tok::RPAREN);
         return true;
       }
-      Token(x->op);
+      Token(x->op, x->op_pos);
       if (x->op == Tok::RANGE) Blank();
       return Expr(x->x, token::kUnaryPrec, depth);
     }
@@ -325,38 +402,38 @@ bool OneLineSizer<WalkFn>::Compound(const ast::Expr* e, int prec1, int depth) {
       if (!On(x->lparen)) return false;
       // No double parentheses.
       if (x->x->kind == Kind::ParenExpr) return Expr(x->x, token::kLowestPrec, depth) && On(x->rparen);
-      Token(Tok::LPAREN);
+      Token(Tok::LPAREN, x->lparen);
       if (!Expr(x->x, token::kLowestPrec, depth > 1 ? depth - 1 : 1) || !On(x->rparen)) return false;
-      Token(Tok::RPAREN);
+      Token(Tok::RPAREN, x->rparen);
       return true;
     }
     case Kind::IndexExpr: {
       auto x = static_cast<const ast::IndexExpr*>(e);
       if (!Expr(x->x, token::kHighestPrec, 1) || !On(x->lbrack)) return false;
-      Token(Tok::LBRACK);
+      Token(Tok::LBRACK, x->lbrack);
       if (!Expr(x->index, token::kLowestPrec, depth + 1) || !On(x->rbrack)) return false;
-      Token(Tok::RBRACK);
+      Token(Tok::RBRACK, x->rbrack);
       return true;
     }
     case Kind::IndexListExpr: {
       auto x = static_cast<const ast::IndexListExpr*>(e);
       if (x->indices.empty() || !Expr(x->x, token::kHighestPrec, 1) || !On(x->lbrack)) return false;
-      Token(Tok::LBRACK);
+      Token(Tok::LBRACK, x->lbrack);
       for (size_t i = 0; i < x->indices.size(); ++i) {
         if (i > 0) {
-          Token(Tok::COMMA);
+          Token(Tok::COMMA, CommaPos(x->indices[i]));
           Blank();
         }
         if (!Expr(x->indices[i], token::kLowestPrec, depth + 1)) return false;
       }
       if (!On(x->rbrack)) return false;
-      Token(Tok::RBRACK);
+      Token(Tok::RBRACK, x->rbrack);
       return true;
     }
     case Kind::SliceExpr: {
       auto x = static_cast<const ast::SliceExpr*>(e);
       if (!Expr(x->x, token::kHighestPrec, 1) || !On(x->lbrack)) return false;
-      Token(Tok::LBRACK);
+      Token(Tok::LBRACK, x->lbrack);
       const ast::Expr* idx[3] = {x->low, x->high, x->max};
       const int n = x->max ? 3 : 2;
       // At the top, indices that are binary expressions get blanks
@@ -371,33 +448,33 @@ bool OneLineSizer<WalkFn>::Compound(const ast::Expr* e, int prec1, int depth) {
         if (idx[i] && !Expr(idx[i], token::kLowestPrec, depth + 1)) return false;
       }
       if (!On(x->rbrack)) return false;
-      Token(Tok::RBRACK);
+      Token(Tok::RBRACK, x->rbrack);
       return true;
     }
     case Kind::TypeAssertExpr: {
       auto x = static_cast<const ast::TypeAssertExpr*>(e);
       if (!Expr(x->x, token::kHighestPrec, depth) || !On(x->lparen)) return false;
       Token(Tok::PERIOD);
-      Token(Tok::LPAREN);
+      Token(Tok::LPAREN, x->lparen);
       if (x->type) {
         if (!Expr(x->type, token::kLowestPrec, 1)) return false;
       } else {
         Token(Tok::TYPE);
       }
       if (!On(x->rparen)) return false;
-      Token(Tok::RPAREN);
+      Token(Tok::RPAREN, x->rparen);
       return true;
     }
     case Kind::Ellipsis: {
       auto x = static_cast<const ast::Ellipsis*>(e);
       if (!On(x->ellipsis)) return false;
-      Token(Tok::ELLIPSIS);
+      Token(Tok::ELLIPSIS, x->ellipsis);
       return !x->elt || Expr(x->elt, token::kLowestPrec, 1);
     }
     case Kind::ArrayType: {
       auto x = static_cast<const ast::ArrayType*>(e);
       if (!On(x->lbrack)) return false;
-      Token(Tok::LBRACK);
+      Token(Tok::LBRACK, x->lbrack);
       if (x->len && !Expr(x->len, token::kLowestPrec, 1)) return false;
       Token(Tok::RBRACK);
       return Expr(x->elt, token::kLowestPrec, 1);
@@ -405,7 +482,7 @@ bool OneLineSizer<WalkFn>::Compound(const ast::Expr* e, int prec1, int depth) {
     case Kind::MapType: {
       auto x = static_cast<const ast::MapType*>(e);
       if (!On(x->map_pos)) return false;
-      Token(Tok::MAP);
+      Token(Tok::MAP, x->map_pos);
       Token(Tok::LBRACK);
       if (!Expr(x->key, token::kLowestPrec, 1)) return false;
       Token(Tok::RBRACK);
@@ -415,14 +492,14 @@ bool OneLineSizer<WalkFn>::Compound(const ast::Expr* e, int prec1, int depth) {
       auto x = static_cast<const ast::ChanType*>(e);
       if (!On(x->begin)) return false;
       if (x->dir == (ast::kSend | ast::kRecv)) {
-        Token(Tok::CHAN);
+        Token(Tok::CHAN, x->begin);
       } else if (x->dir == ast::kRecv) {
-        Token(Tok::ARROW);
+        Token(Tok::ARROW, x->begin);
         Token(Tok::CHAN);
       } else {
         if (!On(x->arrow)) return false;
-        Token(Tok::CHAN);
-        Token(Tok::ARROW);
+        Token(Tok::CHAN, x->begin);
+        Token(Tok::ARROW, x->arrow);
       }
       Blank();
       return Expr(x->value, token::kLowestPrec, 1);
@@ -430,25 +507,26 @@ bool OneLineSizer<WalkFn>::Compound(const ast::Expr* e, int prec1, int depth) {
     case Kind::FuncType: {
       auto x = static_cast<const ast::FuncType*>(e);
       // A method's type has no "func" in the source, but gets one here.
-      if (!On(x->func_pos ? x->func_pos : x->params ? x->params->opening : 0)) return false;
-      Token(Tok::FUNC);
+      const Pos func = x->func_pos ? x->func_pos : x->params ? x->params->opening : 0;
+      if (!On(func)) return false;
+      Token(Tok::FUNC, func);
       return Signature(x);
     }
     case Kind::StructType: {
       auto x = static_cast<const ast::StructType*>(e);
       if (x->incomplete || !On(x->struct_pos)) return false;
-      Token(Tok::STRUCT);
+      Token(Tok::STRUCT, x->struct_pos);
       return FieldList(x->fields, true);
     }
     case Kind::InterfaceType: {
       auto x = static_cast<const ast::InterfaceType*>(e);
       if (x->incomplete || !On(x->interface_pos)) return false;
-      Token(Tok::INTERFACE);
+      Token(Tok::INTERFACE, x->interface_pos);
       return FieldList(x->methods, false);
     }
     case Kind::FuncLit: {
       auto x = static_cast<const ast::FuncLit*>(e);
-      if (!x->type || !On(x->type->func_pos)) return false;
+      if (kWrite || !x->type || !On(x->type->func_pos)) return false;
       const int start = size_;
       Token(Tok::FUNC);
       if (!Signature(x->type)) return false;
@@ -463,8 +541,9 @@ bool OneLineSizer<WalkFn>::Compound(const ast::Expr* e, int prec1, int depth) {
 // Binary expression x; plain tells that the tree it belongs to has neither
 // operators that need blanks to stay apart nor both of the precedences 4
 // and 5, and so neither has x.
-template <class WalkFn>
-bool OneLineSizer<WalkFn>::Binary(const ast::BinaryExpr* x, int prec1, int depth, bool plain) {
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Binary(const ast::BinaryExpr* x, int prec1, int depth, bool plain) {
+  if constexpr (kWrite) ++steps_;
   if (size_ > limit_) return true;
   if (depth < 1) depth = 1;
   const int prec = Prec(x->op);
@@ -498,7 +577,7 @@ bool OneLineSizer<WalkFn>::Binary(const ast::BinaryExpr* x, int prec1, int depth
   }
   if (!On(x->op_pos)) return false;
   if (blank) Blank();
-  Token(x->op);
+  Token(x->op, x->op_pos);
   if (blank) Blank();
   auto r = ast::As<ast::BinaryExpr>(x->y);
   if (r ? Binary(r, prec + 1, depth + 1, plain) : Expr(x->y, prec + 1, depth + 1)) return true;
@@ -506,8 +585,8 @@ bool OneLineSizer<WalkFn>::Binary(const ast::BinaryExpr* x, int prec1, int depth
   return Below(x->y) && Broken();
 }
 
-template <class WalkFn>
-bool OneLineSizer<WalkFn>::Stmt(const ast::Stmt* st) {
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Stmt(const ast::Stmt* st) {
   switch (st->kind) {
     case Kind::ExprStmt:
       return Expr(static_cast<const ast::ExprStmt*>(st)->x, token::kLowestPrec, 1);
@@ -663,6 +742,67 @@ int Printer::NodeSize(const ast::Node* n, int max_size, Pos start) {
     shared_->sizes.Put(n, size);
   }
   return size;
+}
+
+bool Printer::TryOneLine(const ast::Expr* x, int prec1, int depth) {
+  // A lone literal has a short path of its own; function literals have
+  // bodies.
+  if (x->kind == Kind::BasicLit || x->kind == Kind::FuncLit || x->kind == Kind::BadExpr) return false;
+  const LineTable& lt = *shared_->lines;
+  const Pos start = ast::Start(x);
+  if (!lt.Contains(start) || pos_line_ <= 0) return false;
+  if (out_column_ == 1 || !QuickBlank() || line_ptr_) {
+    // At the start of a line, say: first what the printer does before the
+    // first token (comments before it, the pending whitespace, the line to
+    // record), as if for a token of no bytes. Should the writer then fail,
+    // the first token prints as it would have, with nothing left pending.
+    // The upcoming token matters to comments only when it closes a list,
+    // which a first token does not; a token that would run into the one
+    // before is left to the printer.
+    if (nws_ == 0 && last_tok_ != Tok::ILLEGAL) return false;
+    SetPos(start);
+    last_tok_ = Tok::IDENT;
+    SlowItem({}, false, false);
+    last_tok_ = Tok::ILLEGAL;
+    if (out_column_ == 1 || nws_ != 0 || line_ptr_) return false;
+  }
+  Pos lo, hi;
+  lt.LineExtent(start, &lo, &hi);
+  // Tokens from the next comment on take the printer's long way.
+  const int room = comment_offset_ + 1 - lt.Offset(lo);
+  if (room < hi - lo) hi = lo + std::max(room, 0);
+
+  auto walk = [this](const ast::BinaryExpr* b) { return WalkBinary(b); };
+  OneLineSizer<decltype(walk), true> w(lo, hi, INT_MAX, &scratch_, walk);
+  w.StartWriting(out_, used_, last_tok_, last_real_, prev_real_);
+  if (nws_ == 1) w.Blank();
+  const bool ok = w.Expr(x, prec1, depth) && !w.failed();
+  cap_ = out_->size();
+  if (!ok) {
+    // Past the budget, give up on the file: such waste comes from deep
+    // trees, whose every level would be tried.
+    constexpr long kBudget = 1 << 16;
+    oneline_wasted_ += w.steps();
+    if (oneline_wasted_ > static_cast<long>(used_) + kBudget) oneline_off_ = true;
+    return false;
+  }
+  const int n = static_cast<int>(w.at() - used_);
+  used_ = w.at();
+  written_ += n;
+  out_column_ += n;
+  nws_ = 0;
+  pos_offset_ = lt.Offset(w.cur());
+  pos_line_ = lt.Line(start);
+  pos_column_ = w.cur() - lo + 1;
+  pos_has_file_ = 1;
+  last_line_ = pos_line_;
+  last_has_file_ = 1;
+  implied_semi_ = w.implied_semi();
+  after_frozen_ = false;
+  last_tok_ = w.last();
+  last_real_ = w.last_real();
+  prev_real_ = w.prev_real();
+  return true;
 }
 
 }  // namespace gofront::printer
