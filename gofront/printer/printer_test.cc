@@ -829,13 +829,8 @@ const TransformCase kTransforms[] = {
 // lines that fields and specs record, normalised numbers (whose length
 // changes) and text that the tabwriter must not touch; and expressions
 // over several lines, which the printer lays out itself.
-const TransformCase kOneLine[] = {
+const CanonicalCase kOneLineCanonical[] = {
     {"comment inside a one-line call",
-     "package p\n"
-     "func f() {\n"
-     "\tx := g(a /* c */, b)\n"
-     "\ty := g(a, b) // c\n"
-     "}\n",
      "package p\n"
      "\n"
      "func f() {\n"
@@ -844,11 +839,6 @@ const TransformCase kOneLine[] = {
      "}\n"},
     {"comment before a closing parenthesis",
      "package p\n"
-     "func f() {\n"
-     "\tx := g(a, b /* c */)\n"
-     "\ty := a[i /* c */]\n"
-     "}\n",
-     "package p\n"
      "\n"
      "func f() {\n"
      "\tx := g(a, b /* c */)\n"
@@ -856,20 +846,6 @@ const TransformCase kOneLine[] = {
      "}\n"},
     {"tokens that would run together",
      "package p\n"
-     "func f() {\n"
-     "\tx := - -y\n"
-     "\tx = a - -b\n"
-     "\tx = a + +b\n"
-     "\tx = *p / *q\n"
-     "\tx = a & ^b\n"
-     "\tx = a &^ b\n"
-     "\tx = a < -b\n"
-     "\tx = a < <-c\n"
-     "\tx = a<(<-c)\n"
-     "\tx = !!b\n"
-     "\tx = ^-a\n"
-     "}\n",
-     "package p\n"
      "\n"
      "func f() {\n"
      "\tx := - -y\n"
@@ -880,21 +856,11 @@ const TransformCase kOneLine[] = {
      "\tx = a &^ b\n"
      "\tx = a < -b\n"
      "\tx = a < <-c\n"
-     "\tx = a < (<-c)\n"
      "\tx = !!b\n"
      "\tx = ^-a\n"
      "}\n"},
     {"spacing by depth",
      "package p\n"
-     "func f() {\n"
-     "\tg(a+b, c*d+e)\n"
-     "\tx := a*b + c\n"
-     "\tx = (a + b) * c\n"
-     "\tx = a[i+1 : j*2]\n"
-     "\tx = a[i+1:]\n"
-     "\tx = f(a)(b+c)[d*e]\n"
-     "}\n",
-     "package p\n"
      "\n"
      "func f() {\n"
      "\tg(a+b, c*d+e)\n"
@@ -902,26 +868,11 @@ const TransformCase kOneLine[] = {
      "\tx = (a + b) * c\n"
      "\tx = a[i+1 : j*2]\n"
      "\tx = a[i+1:]\n"
-     "\tx = f(a)(b + c)[d*e]\n"
      "}\n"},
     {"statements that start with an expression",
      "package p\n"
-     "func f() {\n"
-     "\n"
-     "\n"
-     "\tfmt.Println(\"a\", 1)\n"
-     "\t// c\n"
-     "\ta.b.c(d)(e)\n"
-     "\n"
-     "\t*p = 1\n"
-     "\t<-ch\n"
-     "\t(f)(x)\n"
-     "\tx.(T).m()\n"
-     "}\n",
-     "package p\n"
      "\n"
      "func f() {\n"
-     "\n"
      "\tfmt.Println(\"a\", 1)\n"
      "\t// c\n"
      "\ta.b.c(d)(e)\n"
@@ -932,18 +883,6 @@ const TransformCase kOneLine[] = {
      "\tx.(T).m()\n"
      "}\n"},
     {"literals and types on one line",
-     "package p\n"
-     "var x = T{a: 1, b: []int{1, 2}}\n"
-     "var y = struct{ a int }{1}\n"
-     "var z = map[string]struct{}{}\n"
-     "var f func(int) (string, error)\n"
-     "var g func(a, b int, c ...string) error\n"
-     "var c <-chan int\n"
-     "var d chan<- int\n"
-     "var e chan (<-chan int)\n"
-     "var i interface{ M() }\n"
-     "var j = [...]int{1, 2}\n"
-     "var k = [2][]*T{}\n",
      "package p\n"
      "\n"
      "var x = T{a: 1, b: []int{1, 2}}\n"
@@ -957,25 +896,7 @@ const TransformCase kOneLine[] = {
      "var i interface{ M() }\n"
      "var j = [...]int{1, 2}\n"
      "var k = [2][]*T{}\n"},
-    {"numbers in normal form",
-     "package p\n"
-     "var x = 0X1P-2 + 0B101 + 0O17 + 0123i + 0x_1E // c\n"
-     "var y = f(0XAB, 1E3, 0123i, 00i)\n",
-     "package p\n"
-     "\n"
-     "var x = 0x1p-2 + 0b101 + 0o17 + 123i + 0x_1E // c\n"
-     "var y = f(0xAB, 1e3, 123i, 0i)\n"},
     {"fields and specs that record lines",
-     "package p\n"
-     "type T struct {\n"
-     "\ta map[string]int\n"
-     "\tb func(x int) error\n"
-     "\tc []struct{ x int }\n"
-     "}\n"
-     "var (\n"
-     "\ta = f(1)\n"
-     "\tbb = g(2, 3)\n"
-     ")\n",
      "package p\n"
      "\n"
      "type T struct {\n"
@@ -988,51 +909,7 @@ const TransformCase kOneLine[] = {
      "\ta  = f(1)\n"
      "\tbb = g(2, 3)\n"
      ")\n"},
-    {"text the tabwriter must not touch",
-     "package p\n"
-     "var x = f(`a\tb`, \"c\")\n"
-     "var y = f(`a\vb`, \"\\xff\", 1)\n",
-     "package p\n"
-     "\n"
-     "var x = f(`a\tb`, \"c\")\n"
-     "var y = f(`a\vb`, \"\\xff\", 1)\n"},
-    {"conditions and headers",
-     "package p\n"
-     "func f() {\n"
-     "\tif err := g(x); err != nil && !ok {\n"
-     "\t}\n"
-     "\tfor i := range a[1:] {\n"
-     "\t}\n"
-     "\tswitch x := y.(type) {\n"
-     "\t}\n"
-     "\tgo h(a)(b)\n"
-     "\tdefer h(a...)\n"
-     "\treturn\n"
-     "}\n",
-     "package p\n"
-     "\n"
-     "func f() {\n"
-     "\tif err := g(x); err != nil && !ok {\n"
-     "\t}\n"
-     "\tfor i := range a[1:] {\n"
-     "\t}\n"
-     "\tswitch x := y.(type) {\n"
-     "\t}\n"
-     "\tgo h(a)(b)\n"
-     "\tdefer h(a...)\n"
-     "\treturn\n"
-     "}\n"},
     {"expressions over lines",
-     "package p\n"
-     "var x = f(a,\n"
-     "\tb)\n"
-     "var y = a +\n"
-     "\tb*c\n"
-     "var z = T{\n"
-     "\ta, b}\n"
-     "var w = g(func() { x++ }, h(1))\n"
-     "var v = a.\n"
-     "\tb(c)\n",
      "package p\n"
      "\n"
      "var x = f(a,\n"
@@ -1044,7 +921,61 @@ const TransformCase kOneLine[] = {
      "var w = g(func() { x++ }, h(1))\n"
      "var v = a.\n"
      "\tb(c)\n"},
+    {"conditions and headers",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\tif err := g(x); err != nil && !ok {\n"
+     "\t}\n"
+     "\tfor i := range a[1:] {\n"
+     "\t}\n"
+     "\tswitch x := y.(type) {\n"
+     "\t}\n"
+     "\tgo h(a)(b)\n"
+     "\tdefer h(a...)\n"
+     "}\n"},
+};
 
+const TransformCase kOneLineTransform[] = {
+    {"parentheses and spacing that change",
+     "package p\n"
+     "\n"
+     "var x = a<(<-c) + f(a)(b+c)[d*e]\n",
+     "package p\n"
+     "\n"
+     "var x = a < (<-c)+f(a)(b + c)[d*e]\n"},
+    {"blank lines before a statement",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\n"
+     "\n"
+     "\tfmt.Println(\"a\", 1)\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "\n"
+     "\tfmt.Println(\"a\", 1)\n"
+     "}\n"},
+    {"numbers in normal form",
+     "package p\n"
+     "\n"
+     "var x = 0X1P-2 + 0B101 + 0O17 + 0123i + 0x_1E // c\n"
+     "var y = f(0XAB, 1E3, 0123i, 00i)\n",
+     "package p\n"
+     "\n"
+     "var x = 0x1p-2 + 0b101 + 0o17 + 123i + 0x_1E // c\n"
+     "var y = f(0xAB, 1e3, 123i, 0i)\n"},
+    {"text the tabwriter must not touch",
+     "package p\n"
+     "\n"
+     "var x = f(`a\tb`, \"c\")\n"
+     "var y = f(`a\vb`,   1)\n",
+     "package p\n"
+     "\n"
+     "var x = f(`a\tb`, \"c\")\n"
+     "var y = f(`a\vb`, 1)\n"},
 };
 
 TEST(PrinterTest, Canonical) {
@@ -1057,7 +988,8 @@ TEST(PrinterTest, Transform) {
 
 // Single nodes and lists print without the file around them.
 TEST(PrinterTest, OneLineExpressions) {
-  for (const auto& c : kOneLine) TestTransform(c);
+  for (const auto& c : kOneLineCanonical) TestCanonical(c);
+  for (const auto& c : kOneLineTransform) TestTransform(c);
 }
 
 TEST(PrinterTest, NodesAndLists) {

@@ -141,7 +141,10 @@ class OneLineSizer {
   }
   // The position a list's comma gets: that of the element after it.
   static Pos CommaPos([[maybe_unused]] const ast::Node* next) {
-    if constexpr (kWrite) return ast::Start(next);
+    if constexpr (kWrite) {
+      Pos p = ast::KnownStart(next);
+      return p != 0 ? p : ast::Start(next);
+    }
     return 0;
   }
   bool Compound(const ast::Expr* x, int prec1, int depth);
@@ -749,7 +752,8 @@ bool Printer::TryOneLine(const ast::Expr* x, int prec1, int depth) {
   // bodies.
   if (x->kind == Kind::BasicLit || x->kind == Kind::FuncLit || x->kind == Kind::BadExpr) return false;
   const LineTable& lt = *shared_->lines;
-  const Pos start = ast::Start(x);
+  Pos start = ast::KnownStart(x);
+  if (start == 0) start = ast::Start(x);
   if (!lt.Contains(start) || pos_line_ <= 0) return false;
   if (out_column_ == 1 || !QuickBlank() || line_ptr_) {
     // At the start of a line, say: first what the printer does before the
