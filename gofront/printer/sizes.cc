@@ -64,6 +64,7 @@ class OneLineSizer {
   // and whether a line break after the last would end a statement.
   void StartWriting(std::string* out, size_t at, Tok last, Tok last_real, Tok prev_real) {
     out_ = out;
+    room_ = out->size();
     at_ = at;
     last_ = last;
     last_real_ = last_real;
@@ -81,7 +82,9 @@ class OneLineSizer {
  private:
   // Whether p lies on the line; past the limit anything goes, as the
   // measurement has ended.
-  bool On(Pos p) const { return (p >= lo_ && p < hi_) || size_ > limit_; }
+  bool On(Pos p) const { return (p >= lo_ && p < hi_) || Past(); }
+  // Whether the size went past the limit, which the writer has none of.
+  bool Past() const { return !kWrite && size_ > limit_; }
   // Whether x, which the sizer gave up on, starts on a later line.
   bool Below(const ast::Node* x) const { return ast::Start(x) >= hi_; }
   bool Broken() {
@@ -94,7 +97,10 @@ class OneLineSizer {
   }
   // Room for n more bytes and a blank.
   char* Room(size_t n) {
-    if (at_ + n + 1 > out_->size()) out_->resize(std::max(out_->size() * 2, at_ + n + 256));
+    if (at_ + n + 1 > room_) {
+      out_->resize(std::max(out_->size() * 2, at_ + n + 256));
+      room_ = out_->size();
+    }
     return out_->data() + at_;
   }
   // The printer's names and literals leave the token before the last
@@ -165,6 +171,7 @@ class OneLineSizer {
 
   // The writer's state.
   std::string* out_ = nullptr;
+  size_t room_ = 0;  // out_->size()
   size_t at_ = 0;
   Pos cur_ = 0;
   Tok last_real_ = Tok::ILLEGAL;
@@ -313,7 +320,7 @@ bool OneLineSizer<WalkFn, kWrite>::Body(const ast::BlockStmt* b, int header) {
 
 template <class WalkFn, bool kWrite>
 bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int depth) {
-  if (size_ > limit_) return true;
+  if (Past()) return true;
   switch (e->kind) {
     case Kind::BasicLit: {
       auto x = static_cast<const ast::BasicLit*>(e);
@@ -341,7 +348,7 @@ bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int d
       if (!On(x->lbrace)) return false;
       Token(Tok::LBRACE, x->lbrace);
       if (!List(x->elts.begin(), x->elts.size(), 1)) return false;
-      if (size_ > limit_) return true;
+      if (Past()) return true;
       if (!On(x->rbrace)) return false;
       last_ = Tok::ILLEGAL;  // after the indent and unindent, which write nothing
       Token(Tok::RBRACE, x->rbrace);
@@ -361,7 +368,7 @@ bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int d
       if (!Expr(x->fun, token::kHighestPrec, depth) || !On(x->lparen)) return false;
       Token(Tok::LPAREN, x->lparen);
       if (!List(x->args.begin(), x->args.size(), depth)) return false;
-      if (size_ > limit_) return true;
+      if (Past()) return true;
       if (x->ellipsis) {
         if (!On(x->ellipsis)) return false;
         Token(Tok::ELLIPSIS, x->ellipsis);
@@ -533,7 +540,7 @@ bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int d
       const int start = size_;
       Token(Tok::FUNC);
       if (!Signature(x->type)) return false;
-      if (size_ > limit_) return true;
+      if (Past()) return true;
       return Body(x->body, size_ - start);
     }
     default:
@@ -547,7 +554,7 @@ bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int d
 template <class WalkFn, bool kWrite>
 bool OneLineSizer<WalkFn, kWrite>::Binary(const ast::BinaryExpr* x, int prec1, int depth, bool plain) {
   if constexpr (kWrite) ++steps_;
-  if (size_ > limit_) return true;
+  if (Past()) return true;
   if (depth < 1) depth = 1;
   const int prec = Prec(x->op);
   // Only trees not made by the parser lack the parentheses.
