@@ -1153,6 +1153,20 @@ void Printer::Stmt(const ast::Stmt* stmt, bool next_is_rbrace) {
   if (overflow_) return;
   SetPos(ast::Start(stmt));
   switch (stmt->kind) {
+    // Simple statements on one line print as their expressions do.
+    case Kind::SendStmt:
+    case Kind::IncDecStmt:
+    case Kind::AssignStmt:
+    case Kind::GoStmt:
+    case Kind::DeferStmt:
+    case Kind::ReturnStmt:
+    case Kind::BranchStmt:
+      if (out_ && !frozen_ && !oneline_off_ && TryOneLine(stmt, 0, 0)) return;
+      break;
+    default:
+      break;
+  }
+  switch (stmt->kind) {
     case Kind::BadStmt:
       Text("BadStmt");
       break;

@@ -466,10 +466,11 @@ class Printer {
     ExprSlow(x, prec1, depth);
   }
   void ExprSlow(const ast::Expr* x, int prec1, int depth);
-  // Writes x straight from the tree when all its tokens lie on one source
-  // line, with no comment among them: every token would take the short
-  // path then. False (with nothing written) when x does not qualify.
-  bool TryOneLine(const ast::Expr* x, int prec1, int depth);
+  // Writes expression x (at prec1 and depth) or simple statement x
+  // straight from the tree when all its tokens lie on one source line, with
+  // no comment among them: every token would take the short path then.
+  // False (with nothing written) when x does not qualify.
+  bool TryOneLine(const ast::Node* x, int prec1, int depth);
   void Expr0(const ast::Expr* x, int depth) { Expr1(x, token::kLowestPrec, depth); }
   void Expr(const ast::Expr* x) { Expr1(x, token::kLowestPrec, 1); }
   void Stmt(const ast::Stmt* s, bool next_is_rbrace);

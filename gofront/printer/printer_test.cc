@@ -822,13 +822,14 @@ const TransformCase kTransforms[] = {
      "func (T) N()    {}\n"},
 };
 
-// Expressions whose tokens lie on one line are written straight from the
-// tree; these are the cases where that must come out as the token-by-token
-// printer has it: comments among the tokens, tokens that would run into
-// each other, spacing by depth, the first expression of a statement, the
-// lines that fields and specs record, normalised numbers (whose length
-// changes) and text that the tabwriter must not touch; and expressions
-// over several lines, which the printer lays out itself.
+// Expressions and simple statements whose tokens lie on one line are
+// written straight from the tree; these are the cases where that must come
+// out as the token-by-token printer has it: comments among the tokens,
+// tokens that would run into each other, spacing by depth, the first
+// expression of a statement, the lines that fields and specs record,
+// normalised numbers (whose length changes) and text that the tabwriter
+// must not touch; and expressions over several lines, which the printer
+// lays out itself.
 const CanonicalCase kOneLineCanonical[] = {
     {"comment inside a one-line call",
      "package p\n"
@@ -933,6 +934,26 @@ const CanonicalCase kOneLineCanonical[] = {
      "\t}\n"
      "\tgo h(a)(b)\n"
      "\tdefer h(a...)\n"
+     "}\n"},
+    {"simple statements on one line",
+     "package p\n"
+     "\n"
+     "func f() {\n"
+     "L:\n"
+     "\tfor {\n"
+     "\t\tch <- a + b\n"
+     "\t\ta[i+1]++\n"
+     "\t\tx, y = a+1, b*2\n"
+     "\t\tx += f(a) // c\n"
+     "\t\tgo func() {}()\n"
+     "\t\tdefer g(h(x))\n"
+     "\t\tbreak L\n"
+     "\t\tcontinue L\n"
+     "\t}\n"
+     "\tif x {\n"
+     "\t\tgoto L\n"
+     "\t}\n"
+     "\treturn a + b, c /* c */\n"
      "}\n"},
 };
 

@@ -604,14 +604,14 @@ bool OneLineSizer<WalkFn, kWrite>::Stmt(const ast::Stmt* st) {
       auto s = static_cast<const ast::SendStmt*>(st);
       if (!Expr(s->chan, token::kLowestPrec, 1) || !On(s->arrow)) return false;
       Blank();
-      Token(Tok::ARROW);
+      Token(Tok::ARROW, s->arrow);
       Blank();
       return Expr(s->value, token::kLowestPrec, 1);
     }
     case Kind::IncDecStmt: {
       auto s = static_cast<const ast::IncDecStmt*>(st);
       if (!Expr(s->x, token::kLowestPrec, 2) || !On(s->tok_pos)) return false;
-      Token(s->tok);
+      Token(s->tok, s->tok_pos);
       return true;
     }
     case Kind::AssignStmt: {
@@ -620,18 +620,18 @@ bool OneLineSizer<WalkFn, kWrite>::Stmt(const ast::Stmt* st) {
       const int depth = s->lhs.size() > 1 && s->rhs.size() > 1 ? 2 : 1;
       for (size_t i = 0; i < s->lhs.size(); ++i) {
         if (i > 0) {
-          Token(Tok::COMMA);
+          Token(Tok::COMMA, CommaPos(s->lhs[i]));
           Blank();
         }
         if (!Expr(s->lhs[i], token::kLowestPrec, depth)) return false;
       }
       if (!On(s->tok_pos)) return false;
       Blank();
-      Token(s->tok);
+      Token(s->tok, s->tok_pos);
       Blank();
       for (size_t i = 0; i < s->rhs.size(); ++i) {
         if (i > 0) {
-          Token(Tok::COMMA);
+          Token(Tok::COMMA, CommaPos(s->rhs[i]));
           Blank();
         }
         if (!Expr(s->rhs[i], token::kLowestPrec, depth)) return false;
@@ -645,19 +645,19 @@ bool OneLineSizer<WalkFn, kWrite>::Stmt(const ast::Stmt* st) {
       const ast::CallExpr* call =
           go ? static_cast<const ast::GoStmt*>(st)->call : static_cast<const ast::DeferStmt*>(st)->call;
       if (!On(p) || !call) return false;
-      Token(go ? Tok::GO : Tok::DEFER);
+      Token(go ? Tok::GO : Tok::DEFER, p);
       Blank();
       return Expr(call, token::kLowestPrec, 1);
     }
     case Kind::ReturnStmt: {
       auto s = static_cast<const ast::ReturnStmt*>(st);
       if (!On(s->return_pos)) return false;
-      Token(Tok::RETURN);
+      Token(Tok::RETURN, s->return_pos);
       if (s->results.empty()) return true;
       Blank();
       for (size_t i = 0; i < s->results.size(); ++i) {
         if (i > 0) {
-          Token(Tok::COMMA);
+          Token(Tok::COMMA, CommaPos(s->results[i]));
           Blank();
         }
         if (!Expr(s->results[i], token::kLowestPrec, 1)) return false;
@@ -667,7 +667,7 @@ bool OneLineSizer<WalkFn, kWrite>::Stmt(const ast::Stmt* st) {
     case Kind::BranchStmt: {
       auto s = static_cast<const ast::BranchStmt*>(st);
       if (!On(s->tok_pos)) return false;
-      Token(s->tok);
+      Token(s->tok, s->tok_pos);
       if (!s->label) return true;
       Blank();
       return Ident(s->label);
@@ -754,7 +754,7 @@ int Printer::NodeSize(const ast::Node* n, int max_size, Pos start) {
   return size;
 }
 
-bool Printer::TryOneLine(const ast::Expr* x, int prec1, int depth) {
+bool Printer::TryOneLine(const ast::Node* x, int prec1, int depth) {
   // A lone literal has a short path of its own; function literals have
   // bodies.
   if (x->kind == Kind::BasicLit || x->kind == Kind::FuncLit || x->kind == Kind::BadExpr) return false;
@@ -787,7 +787,9 @@ bool Printer::TryOneLine(const ast::Expr* x, int prec1, int depth) {
   OneLineSizer<decltype(walk), true> w(lo, hi, INT_MAX, &scratch_, walk);
   w.StartWriting(out_, used_, last_tok_, last_real_, prev_real_);
   if (nws_ == 1) w.Blank();
-  const bool ok = w.Expr(x, prec1, depth) && !w.failed();
+  const bool ok = (Kind::BadStmt <= x->kind ? w.Stmt(static_cast<const ast::Stmt*>(x))
+                                             : w.Expr(static_cast<const ast::Expr*>(x), prec1, depth)) &&
+                  !w.failed();
   cap_ = out_->size();
   if (!ok) {
     // Past the budget, give up on the file: such waste comes from deep
