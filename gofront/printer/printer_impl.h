@@ -77,6 +77,37 @@ inline uint64_t SpecialMask(uint64_t x) {
   return (y - kOnes * 14) & ~y & kHigh;
 }
 
+// Whether any of the 8 bytes of x is one of those.
+inline bool MaybeSpecialWord(uint64_t x) { return SpecialMask(x) != 0; }
+
+inline bool MaybeSpecial8(const char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  return MaybeSpecialWord(x);
+}
+
+// Whether any of the n bytes at p is one of those: a word at a time, the
+// last word overlapping the one before; 4 to 7 bytes make one word of two
+// halves that overlap.
+inline bool MaybeSpecial(const char* p, size_t n) {
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (MaybeSpecial8(p + i)) return true;
+    return MaybeSpecial8(p + n - 8);
+  }
+  if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    return MaybeSpecialWord(a | static_cast<uint64_t>(b) << 32);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c < 13 || c == 0xFF) return true;
+  }
+  return false;
+}
+
 // Whether s holds a control byte (a line end, a tab, ...): text with one
 // does not fit on one measured line.
 inline bool HasControlByte(std::string_view s) {

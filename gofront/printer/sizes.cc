@@ -2,7 +2,6 @@
 // from the tokens where that is safe, measured by a printer that only
 // counts otherwise.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "gofront/printer/printer_impl.h"
@@ -326,15 +325,16 @@ bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int d
       auto x = static_cast<const ast::BasicLit*>(e);
       if (!On(x->value_pos)) return false;
       std::string_view text = NormalizeNumber(x->lit_kind, x->value, scratch_);
-      // Control bytes (raw strings over lines, tabs) end a measurement.
-      if (HasControlByte(text)) return Broken();
       if constexpr (kWrite) {
-        // The tabwriter's escape byte is escaped by the printer.
-        if (std::memchr(text.data(), '\xff', text.size())) return false;
+        // Line breaks, tabs and the tabwriter's escape byte need the
+        // printer's escapes; other bytes print as they are.
+        if (MaybeSpecial(text.data(), text.size())) return false;
         cur_ = x->value_pos;
         Put(text, false, x->lit_kind, true, false);
         return true;
       }
+      // Control bytes (raw strings over lines, tabs) end a measurement.
+      if (HasControlByte(text)) return Broken();
       size_ += static_cast<int>(text.size());
       last_ = x->lit_kind;
       return true;
