@@ -80,8 +80,9 @@ static_assert(offsetof(BadDecl, from) == kLeadingPosOffset);
 // End needs no registers saved for a call.)
 [[gnu::noinline]] Pos KeywordEnd(Pos pos, Tok tok) { return pos + static_cast<Pos>(token::String(tok).size()); }
 
-// StartWalk is Start for a node whose leading position is 0: it walks down
-// to the node that knows.
+
+}  // namespace
+
 Pos StartWalk(const Node* n) {
   while (n) {
     if (const Pos p = KnownStart(n)) return p;
@@ -247,14 +248,6 @@ Pos StartWalk(const Node* n) {
     return 0;
   }
   return 0;
-}
-
-}  // namespace
-
-Pos Start(const Node* n) {
-  if (!n) return 0;
-  if (const Pos p = KnownStart(n)) return p;
-  return StartWalk(n);
 }
 
 Pos End(const Node* n) {

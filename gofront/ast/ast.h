@@ -673,6 +673,15 @@ inline Pos KnownStart(const Node* n) {
   return p;
 }
 
+// StartWalk is Start for a node that does not know its start: it walks
+// down to the child that does.
+Pos StartWalk(const Node* n);
+inline Pos Start(const Node* n) {
+  if (!n) return 0;
+  const Pos p = KnownStart(n);
+  return p != 0 ? p : StartWalk(n);
+}
+
 // Inspect calls f for n and, while f returns true, for its children in
 // source order, depth-first; after the children of a node it calls
 // f(nullptr). Null children are skipped.
