@@ -1152,20 +1152,8 @@ bool Printer::IndentList(const ast::List<ast::Expr*>& list) {
 void Printer::Stmt(const ast::Stmt* stmt, bool next_is_rbrace) {
   if (overflow_) return;
   SetPos(ast::Start(stmt));
-  switch (stmt->kind) {
-    // Simple statements on one line print as their expressions do.
-    case Kind::SendStmt:
-    case Kind::IncDecStmt:
-    case Kind::AssignStmt:
-    case Kind::GoStmt:
-    case Kind::DeferStmt:
-    case Kind::ReturnStmt:
-    case Kind::BranchStmt:
-      if (out_ && !frozen_ && !oneline_off_ && TryOneLine(stmt, 0, 0)) return;
-      break;
-    default:
-      break;
-  }
+  // Simple statements on one line print as their expressions do.
+  if (IsSimpleStmt(stmt->kind) && out_ && !frozen_ && !oneline_off_ && TryOneLine(stmt, 0, 0)) return;
   switch (stmt->kind) {
     case Kind::BadStmt:
       Text("BadStmt");

@@ -165,6 +165,23 @@ inline int NumFields(const ast::FieldList* f) {
   return n;
 }
 
+// The simple statements that print on one line when their tokens lie on
+// one, for the one-line sizer and writer (expression statements aside).
+inline bool IsSimpleStmt(ast::Kind k) {
+  switch (k) {
+    case ast::Kind::SendStmt:
+    case ast::Kind::IncDecStmt:
+    case ast::Kind::AssignStmt:
+    case ast::Kind::GoStmt:
+    case ast::Kind::DeferStmt:
+    case ast::Kind::ReturnStmt:
+    case ast::Kind::BranchStmt:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // What stays on one line: a struct or interface type with one field of at
 // most kOneLineFieldSize bytes, and a function body of at most
 // kOneLineBodyStmts statements whose header and body together take at most

@@ -685,16 +685,9 @@ bool IsQuickSizeKind(Kind k) {
     case Kind::BasicLit:
       return false;
     case Kind::ExprStmt:
-    case Kind::SendStmt:
-    case Kind::IncDecStmt:
-    case Kind::AssignStmt:
-    case Kind::GoStmt:
-    case Kind::DeferStmt:
-    case Kind::ReturnStmt:
-    case Kind::BranchStmt:
       return true;
     default:
-      return Kind::BadExpr < k && k <= Kind::ChanType;
+      return IsSimpleStmt(k) || (Kind::BadExpr < k && k <= Kind::ChanType);
   }
 }
 
