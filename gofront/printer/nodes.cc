@@ -353,7 +353,10 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
     // measurement itself changes nothing, so it is skipped otherwise).
     size = 0;
     if (prev.IsValid() && next_valid) {
-      int whole = NodeSize(x, kInf, start);
+      // Elements printed at depth 1 print as they measure: the writer
+      // measures them by writing them ahead.
+      int whole = depth == 1 && !pair && out_ ? Prewrite(x, start) : -1;
+      if (whole < 0) whole = NodeSize(x, kInf, start);
       if (whole <= kInf) size = pair ? NodeSize(pair->key, kInf) : whole;
     }
 

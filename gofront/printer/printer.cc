@@ -203,7 +203,7 @@ void Printer::MeasureText(std::string_view s) {
   }
   measured_ += pending_spaces_ + static_cast<int>(s.size());
   pending_spaces_ = 0;
-  if (HasControlByte(s)) {
+  if (HasLineBreak(s)) {
     overflow_ = true;
     return;
   }

@@ -108,10 +108,11 @@ inline bool MaybeSpecial(const char* p, size_t n) {
   return false;
 }
 
-// Whether s holds a control byte (a line end, a tab, ...): text with one
-// does not fit on one measured line.
-inline bool HasControlByte(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; });
+// Whether s holds a line break (a newline or a form feed): text with one
+// does not fit on one measured line. Other control bytes (tabs in raw
+// strings, say) count as one byte each, as gofmt counts them.
+inline bool HasLineBreak(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c == '\n' || c == '\f'; });
 }
 
 // Whether a token that starts with next, right after prev, would run
@@ -311,6 +312,22 @@ struct Shared {
   BinaryCache binary;
 };
 
+// Where the one-line writer stopped: the end of its text in the buffer,
+// the source position after its last token, and the printer state its
+// tokens leave (the last token, the last two of Token's, whether a line
+// break would end a statement).
+struct OneLineResult {
+  size_t at = 0;
+  Pos cur = 0;
+  Tok last = Tok::ILLEGAL;
+  Tok last_real = Tok::ILLEGAL;
+  Tok prev_real = Tok::ILLEGAL;
+  bool implied_semi = false;
+};
+// Stand-ins, in text written ahead, for the tokens before it.
+constexpr Tok kLastRealBefore = Tok::END_OF_FILE;
+constexpr Tok kPrevRealBefore = Tok::COMMENT;
+
 // One comment to write: the rewritten doc comments are not tree nodes.
 struct CommentRef {
   Pos slash;
@@ -484,6 +501,8 @@ class Printer {
   // ---- sizes ----------------------------------------------------------
   // start, when not 0, is ast::Start(n), known to the caller.
   int NodeSize(const ast::Node* n, int max_size, Pos start = 0);
+  // For tests: measures n as well when quick_size_check is on.
+  void CheckQuickSize(const ast::Node* n, int size, int max_size);
   int BodySize(const ast::BlockStmt* b, int max_size);
   int DistanceFrom(Pos start, int start_col) const;
   bool IsOneLineFieldList(const ast::FieldList* fl);
@@ -519,6 +538,17 @@ class Printer {
   // no comment among them: every token would take the short path then.
   // False (with nothing written) when x does not qualify.
   bool TryOneLine(const ast::Node* x, int prec1, int depth);
+  [[gnu::always_inline]] bool OneLineStart(Pos start);
+  [[gnu::always_inline]] void OneLineCommit(const OneLineResult& r, Pos start, Pos lo);
+  // The binary facts that the one-line sizer and writer space operators by.
+  auto BinaryWalk() {
+    return [this](const ast::BinaryExpr* b) { return WalkBinary(b); };
+  }
+  void NoteWasted(long steps);
+  // Writes list element x (printed at depth 1, from start) ahead into
+  // prewrite_ and returns its size, which is what NodeSize would find; -1
+  // when the writer cannot. TryOneLine then copies the text for x.
+  int Prewrite(const ast::Expr* x, Pos start);
   void Expr0(const ast::Expr* x, int depth) { Expr1(x, token::kLowestPrec, depth); }
   void Expr(const ast::Expr* x) { Expr1(x, token::kLowestPrec, 1); }
   void Stmt(const ast::Stmt* s, bool next_is_rbrace);
@@ -623,6 +653,12 @@ class Printer {
   // trees that break lines low down are not walked again and again.
   long oneline_wasted_ = 0;
   bool oneline_off_ = false;
+  struct Prewritten {
+    const ast::Node* node = nullptr;
+    OneLineResult result;
+  };
+  Prewritten prewritten_;
+  std::string prewrite_;
 
   Pos cached_pos_ = -1;
   int cached_line_ = 0;

@@ -828,8 +828,10 @@ const TransformCase kTransforms[] = {
 // tokens that would run into each other, spacing by depth, the first
 // expression of a statement, the lines that fields and specs record,
 // normalised numbers (whose length changes) and text that the tabwriter
-// must not touch; and expressions over several lines, which the printer
-// lays out itself.
+// must not touch; list elements written ahead while their sizes are
+// measured (comments among their tokens, control bytes in literals, which
+// measure as one byte each, sizes that break the alignment); and
+// expressions over several lines, which the printer lays out itself.
 const CanonicalCase kOneLineCanonical[] = {
     {"comment inside a one-line call",
      "package p\n"
@@ -958,6 +960,60 @@ const CanonicalCase kOneLineCanonical[] = {
 };
 
 const TransformCase kOneLineTransform[] = {
+    {"control bytes in literals measure as one byte each",
+     "package p\n"
+     "\n"
+     "var f = func() string { return `a\tb` }\n"
+     "var g = func() string { return \"a\x01""b\" }\n"
+     "\n"
+     "type T struct{ a [len(`a\tb`)]int }\n"
+     "\n"
+     "var m = map[string]int{\n"
+     "\t\"a\":    1,\n"
+     "\t`b\tc`: 2,\n"
+     "\t\"dddddddddddddddddddddddddddddddddddddddddddddddddddd\": 3,\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "var f = func() string { return `a\tb` }\n"
+     "var g = func() string { return \"a\x01""b\" }\n"
+     "\n"
+     "type T struct{ a [len(`a\tb`)]int }\n"
+     "\n"
+     "var m = map[string]int{\n"
+     "\t\"a\":   1,\n"
+     "\t`b\tc`: 2,\n"
+     "\t\"dddddddddddddddddddddddddddddddddddddddddddddddddddd\": 3,\n"
+     "}\n"},
+    {"list elements written ahead while measured",
+     "package p\n"
+     "\n"
+     "var x = []T{\n"
+     "\t{a, b}, // c1\n"
+     "\t{aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa, bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb}, // c2\n"
+     "\t{a, b}, // c3\n"
+     "\t{a /* in */, b}, // c4\n"
+     "\t{`x\x1b""y`, b}, // c5\n"
+     "\tf(a+b, c), // c6\n"
+     "\t-x, // c7\n"
+     "\t{\n"
+     "\t\ta,\n"
+     "\t}, // c8\n"
+     "}\n",
+     "package p\n"
+     "\n"
+     "var x = []T{\n"
+     "\t{a, b}, // c1\n"
+     "\t{aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa, bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb}, // c2\n"
+     "\t{a, b},          // c3\n"
+     "\t{a /* in */, b}, // c4\n"
+     "\t{`x\x1b""y`, b},      // c5\n"
+     "\tf(a+b, c),       // c6\n"
+     "\t-x,              // c7\n"
+     "\t{\n"
+     "\t\ta,\n"
+     "\t}, // c8\n"
+     "}\n"},
     {"parentheses and spacing that change",
      "package p\n"
      "\n"

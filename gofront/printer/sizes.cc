@@ -71,11 +71,7 @@ class OneLineSizer {
   }
   bool failed() const { return failed_; }
   size_t at() const { return at_; }
-  Pos cur() const { return cur_; }
-  Tok last() const { return last_; }
-  Tok last_real() const { return last_real_; }
-  Tok prev_real() const { return prev_real_; }
-  bool implied_semi() const { return implied_semi_; }
+  OneLineResult result() const { return {at_, cur_, last_, last_real_, prev_real_, implied_semi_}; }
   long steps() const { return steps_; }
 
  private:
@@ -333,8 +329,8 @@ bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int d
         Put(text, false, x->lit_kind, true, false);
         return true;
       }
-      // Control bytes (raw strings over lines, tabs) end a measurement.
-      if (HasControlByte(text)) return Broken();
+      // Line breaks (raw strings over lines) end a measurement.
+      if (HasLineBreak(text)) return Broken();
       size_ += static_cast<int>(text.size());
       last_ = x->lit_kind;
       return true;
@@ -695,6 +691,14 @@ bool IsQuickSizeKind(Kind k) {
 
 QuickSizeCheck quick_size_check;
 
+void Printer::CheckQuickSize(const ast::Node* n, int size, int max_size) {
+  if (!quick_size_check.on.load(std::memory_order_relaxed)) return;
+  Printer m(shared_, nullptr, 0, max_size);
+  m.Node(n);
+  quick_size_check.quick.fetch_add(1, std::memory_order_relaxed);
+  if (m.MeasuredSize() != size) quick_size_check.mismatches.fetch_add(1, std::memory_order_relaxed);
+}
+
 int Printer::NodeSize(const ast::Node* n, int max_size, Pos start) {
   // Sizes found without a measuring printer are cheap and depend on the
   // node alone, so they are not remembered; measured ones are.
@@ -709,7 +713,7 @@ int Printer::NodeSize(const ast::Node* n, int max_size, Pos start) {
       auto lit = static_cast<const ast::BasicLit*>(n);
       text = NormalizeNumber(lit->lit_kind, lit->value, &scratch_);
     }
-    bool fits = static_cast<int>(text.size()) <= max_size && !HasControlByte(text);
+    bool fits = static_cast<int>(text.size()) <= max_size && !HasLineBreak(text);
     return fits ? static_cast<int>(text.size()) : max_size + 1;
   }
   if (IsQuickSizeKind(n->kind)) {
@@ -718,18 +722,13 @@ int Printer::NodeSize(const ast::Node* n, int max_size, Pos start) {
     if (lt.Contains(start)) {
       Pos lo, hi;
       lt.LineExtent(start, &lo, &hi);
-      auto walk = [this](const ast::BinaryExpr* b) { return WalkBinary(b); };
+      auto walk = BinaryWalk();
       OneLineSizer sizer(lo, hi, max_size, &scratch_, walk);
       bool ok = ast::Kind::BadStmt <= n->kind ? sizer.Stmt(static_cast<const ast::Stmt*>(n))
                                               : sizer.Expr(static_cast<const ast::Expr*>(n), token::kLowestPrec, 1);
       if (ok) {
         size = sizer.size() <= max_size ? sizer.size() : max_size + 1;
-        if (quick_size_check.on.load(std::memory_order_relaxed)) {
-          Printer m(shared_, nullptr, 0, max_size);
-          m.Node(n);
-          quick_size_check.quick.fetch_add(1, std::memory_order_relaxed);
-          if (m.MeasuredSize() != size) quick_size_check.mismatches.fetch_add(1, std::memory_order_relaxed);
-        }
+        CheckQuickSize(n, size, max_size);
         return size;
       }
     }
@@ -747,6 +746,50 @@ int Printer::NodeSize(const ast::Node* n, int max_size, Pos start) {
   return size;
 }
 
+// What the printer does before the first token of something the writer is
+// about to write at start, when that token would not take the short path
+// (at the start of a line, say): the comments before it, the pending
+// whitespace, the line to record, as if for a token of no bytes. Should the
+// writer then fail, the first token prints as it would have, with nothing
+// left pending. The upcoming token matters to comments only when it closes
+// a list, which a first token does not; a token that would run into the
+// one before is left to the printer. False when the writer may not go on.
+inline bool Printer::OneLineStart(Pos start) {
+  if (out_column_ != 1 && QuickBlank() && !line_ptr_) return true;
+  if (nws_ == 0 && last_tok_ != Tok::ILLEGAL) return false;
+  SetPos(start);
+  last_tok_ = Tok::IDENT;
+  SlowItem({}, false, false);
+  last_tok_ = Tok::ILLEGAL;
+  return out_column_ != 1 && nws_ == 0 && !line_ptr_;
+}
+
+// Takes over the state that the writer's tokens, written up to r.at and
+// starting at start on the line from lo, leave behind.
+inline void Printer::OneLineCommit(const OneLineResult& r, Pos start, Pos lo) {
+  const LineTable& lt = *shared_->lines;
+  const int n = static_cast<int>(r.at - used_);
+  used_ = r.at;
+  cap_ = out_->size();
+  written_ += n;
+  out_column_ += n;
+  nws_ = 0;
+  pos_offset_ = lt.Offset(r.cur);
+  pos_line_ = lt.Line(start);
+  pos_column_ = r.cur - lo + 1;
+  pos_has_file_ = 1;
+  last_line_ = pos_line_;
+  last_has_file_ = 1;
+  implied_semi_ = r.implied_semi;
+  after_frozen_ = false;
+  last_tok_ = r.last;
+  // A prewritten element began with stand-ins for the tokens before it.
+  const Tok last_real = last_real_, prev_real = prev_real_;
+  auto real = [&](Tok t) { return t == kLastRealBefore ? last_real : t == kPrevRealBefore ? prev_real : t; };
+  last_real_ = real(r.last_real);
+  prev_real_ = real(r.prev_real);
+}
+
 bool Printer::TryOneLine(const ast::Node* x, int prec1, int depth) {
   // A lone literal has a short path of its own; function literals have
   // bodies.
@@ -755,60 +798,74 @@ bool Printer::TryOneLine(const ast::Node* x, int prec1, int depth) {
   Pos start = ast::KnownStart(x);
   if (start == 0) start = ast::Start(x);
   if (!lt.Contains(start) || pos_line_ <= 0) return false;
-  if (out_column_ == 1 || !QuickBlank() || line_ptr_) {
-    // At the start of a line, say: first what the printer does before the
-    // first token (comments before it, the pending whitespace, the line to
-    // record), as if for a token of no bytes. Should the writer then fail,
-    // the first token prints as it would have, with nothing left pending.
-    // The upcoming token matters to comments only when it closes a list,
-    // which a first token does not; a token that would run into the one
-    // before is left to the printer.
-    if (nws_ == 0 && last_tok_ != Tok::ILLEGAL) return false;
-    SetPos(start);
-    last_tok_ = Tok::IDENT;
-    SlowItem({}, false, false);
-    last_tok_ = Tok::ILLEGAL;
-    if (out_column_ == 1 || nws_ != 0 || line_ptr_) return false;
-  }
+  if (!OneLineStart(start)) return false;
   Pos lo, hi;
   lt.LineExtent(start, &lo, &hi);
+  if (prewritten_.node == x) {
+    // Written ahead while its list measured it: usable unless a comment
+    // lies among its tokens (the last starts before r.cur).
+    prewritten_.node = nullptr;
+    const OneLineResult& r = prewritten_.result;
+    if (last_tok_ == Tok::ILLEGAL && lt.Offset(r.cur) - 1 <= comment_offset_) {
+      const bool blank = nws_ == 1;
+      char* d = Room(r.at + 1);
+      *d = ' ';
+      CopyBytes(d + blank, prewrite_.data(), r.at);
+      OneLineResult moved = r;
+      moved.at = used_ + blank + r.at;
+      OneLineCommit(moved, start, lo);
+      return true;
+    }
+  }
   // Tokens from the next comment on take the printer's long way.
   const int room = comment_offset_ + 1 - lt.Offset(lo);
   if (room < hi - lo) hi = lo + std::max(room, 0);
 
-  auto walk = [this](const ast::BinaryExpr* b) { return WalkBinary(b); };
+  auto walk = BinaryWalk();
   OneLineSizer<decltype(walk), true> w(lo, hi, INT_MAX, &scratch_, walk);
   w.StartWriting(out_, used_, last_tok_, last_real_, prev_real_);
   if (nws_ == 1) w.Blank();
   const bool ok = (Kind::BadStmt <= x->kind ? w.Stmt(static_cast<const ast::Stmt*>(x))
                                              : w.Expr(static_cast<const ast::Expr*>(x), prec1, depth)) &&
                   !w.failed();
-  cap_ = out_->size();
   if (!ok) {
-    // Past the budget, give up on the file: such waste comes from deep
-    // trees, whose every level would be tried.
-    constexpr long kBudget = 1 << 16;
-    oneline_wasted_ += w.steps();
-    if (oneline_wasted_ > static_cast<long>(used_) + kBudget) oneline_off_ = true;
+    cap_ = out_->size();
+    NoteWasted(w.steps());
     return false;
   }
-  const int n = static_cast<int>(w.at() - used_);
-  used_ = w.at();
-  written_ += n;
-  out_column_ += n;
-  nws_ = 0;
-  pos_offset_ = lt.Offset(w.cur());
-  pos_line_ = lt.Line(start);
-  pos_column_ = w.cur() - lo + 1;
-  pos_has_file_ = 1;
-  last_line_ = pos_line_;
-  last_has_file_ = 1;
-  implied_semi_ = w.implied_semi();
-  after_frozen_ = false;
-  last_tok_ = w.last();
-  last_real_ = w.last_real();
-  prev_real_ = w.prev_real();
+  OneLineCommit(w.result(), start, lo);
   return true;
+}
+
+int Printer::Prewrite(const ast::Expr* x, Pos start) {
+  prewritten_.node = nullptr;
+  if (x->kind == Kind::Ident || x->kind == Kind::BasicLit || x->kind == Kind::FuncLit || x->kind == Kind::BadExpr ||
+      oneline_off_ || frozen_) {
+    return -1;
+  }
+  const LineTable& lt = *shared_->lines;
+  if (!lt.Contains(start)) return -1;
+  Pos lo, hi;
+  lt.LineExtent(start, &lo, &hi);
+  auto walk = BinaryWalk();
+  OneLineSizer<decltype(walk), true> w(lo, hi, INT_MAX, &scratch_, walk);
+  w.StartWriting(&prewrite_, 0, Tok::ILLEGAL, kLastRealBefore, kPrevRealBefore);
+  if (!w.Expr(x, token::kLowestPrec, 1) || w.failed()) {
+    NoteWasted(w.steps());
+    return -1;
+  }
+  prewritten_ = {x, w.result()};
+  const int size = static_cast<int>(w.at());
+  CheckQuickSize(x, size, kInfinity);
+  return size;
+}
+
+void Printer::NoteWasted(long steps) {
+  // Past the budget, give up on the file: such waste comes from deep
+  // trees, whose every level would be tried.
+  constexpr long kBudget = 1 << 16;
+  oneline_wasted_ += steps;
+  if (oneline_wasted_ > static_cast<long>(used_) + kBudget) oneline_off_ = true;
 }
 
 }  // namespace gofront::printer
