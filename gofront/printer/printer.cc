@@ -133,20 +133,14 @@ void Printer::GrowOut(size_t n) {
   cap_ = out_->size();
 }
 
-void Printer::WriteIndent() {
+void Printer::WriteIndentSlow() {
   int n = base_indent_ + indent_;
   if (n == 0) return;
   // A negative base indentation (fragments) writes nothing but still
   // shifts the columns, as gofmt's printer does.
   if (n > 0) {
     if (out_) {
-      if (n <= 8) {
-        // Room for a whole word of tabs, of which n count.
-        constexpr uint64_t kTabs = 0x0909090909090909ull;
-        std::memcpy(Room(8), &kTabs, 8);
-      } else {
-        std::memset(Room(static_cast<size_t>(n)), '\t', static_cast<size_t>(n));
-      }
+      std::memset(Room(static_cast<size_t>(n)), '\t', static_cast<size_t>(n));
       used_ += static_cast<size_t>(n);
     } else {
       pending_tab_ = true;

@@ -358,7 +358,22 @@ class Printer {
 
  private:
   // ---- output ---------------------------------------------------------
-  void WriteIndent();
+  // The indentation at the start of a line; up to 8 tabs inline.
+  void WriteIndent() {
+    const int n = base_indent_ + indent_;
+    if (n > 0 && n <= 8 && out_ && cap_ - used_ >= 8) {
+      constexpr uint64_t kTabs = 0x0909090909090909ull;
+      std::memcpy(out_->data() + used_, &kTabs, 8);  // a word of tabs, of which n count
+      used_ += static_cast<size_t>(n);
+      written_ += n;
+      if (!frozen_) pos_offset_ += n;
+      pos_column_ += n;
+      out_column_ += n;
+      return;
+    }
+    WriteIndentSlow();
+  }
+  void WriteIndentSlow();
   void WriteByte(char ch, int n);
   void WriteString(const SrcPos& pos, std::string_view s, bool is_lit);
   // WriteString for identifiers and tokens: no line breaks, no escapes.
