@@ -351,15 +351,10 @@ inline void Printer::EndItem(const SrcPos& next, std::string_view data, bool is_
   if (!frozen_) after_frozen_ = false;
 }
 
-void Printer::SlowItem(std::string_view data, bool is_lit, bool implied_semi) {
-  if (LineStart(data, implied_semi)) return;
-  Item(data, is_lit, implied_semi);
-}
-
 // Most other tokens and names start a line: the pending whitespace is a
 // few indentation changes followed by line breaks, and no comment is due.
 // This is what Item does then, without its general whitespace loop.
-bool Printer::LineStart(std::string_view data, bool implied_semi) {
+inline bool Printer::LineStart(std::string_view data, bool implied_semi) {
   if (!out_ || frozen_ || pos_line_ <= 0 || comment_offset_ < pos_offset_ || nws_ == 0 || nws_ > 4) return false;
   int i = 0;
   while (i < nws_ && (wsbuf_[i] == kIndent || wsbuf_[i] == kUnindent)) ++i;
@@ -394,6 +389,11 @@ bool Printer::LineStart(std::string_view data, bool implied_semi) {
   nws_ = 0;
   EndItem(next, data, false, implied_semi, false, false);
   return true;
+}
+
+void Printer::SlowItem(std::string_view data, bool is_lit, bool implied_semi) {
+  if (LineStart(data, implied_semi)) return;
+  Item(data, is_lit, implied_semi);
 }
 
 void Printer::Token(Tok t) {
