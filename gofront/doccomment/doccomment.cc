@@ -3,6 +3,7 @@
 #include "gofront/doccomment/doccomment.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,7 @@
 namespace gofront::doccomment {
 namespace {
 
-bool SameTexts(const std::vector<std::string_view>& a, const std::vector<std::string>& b) {
+bool SameTexts(std::span<const std::string_view> a, const std::vector<std::string>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i] != b[i]) return false;
@@ -110,7 +111,7 @@ bool HasQuotePair(std::string_view s) {
 // could make a heading, a link definition or curly quotes, and a code block
 // may not follow text directly or start like a list. Groups it turns down
 // may still be canonical; the full rewrite decides those.
-bool IsCanonical(const std::vector<std::string_view>& comments) {
+bool IsCanonical(std::span<const std::string_view> comments) {
   const size_t n = comments.size();
   LineKind prev = LineKind::kOther;  // at i == 0: no line before
   bool any_text = false;     // so the text shares no indentation
@@ -166,7 +167,7 @@ bool IsCanonical(const std::vector<std::string_view>& comments) {
 
 }  // namespace
 
-bool Reformat(const std::vector<std::string_view>& comments, std::vector<std::string>* out) {
+bool Reformat(std::span<const std::string_view> comments, std::vector<std::string>* out) {
   if (comments.empty()) return false;
   if (IsCanonical(comments)) return false;
   for (std::string_view c : comments) {

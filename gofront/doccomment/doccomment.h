@@ -34,6 +34,7 @@
 // separated them from the text at the end of the doc comment.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,7 @@ namespace gofront::doccomment {
 // leaves the group as it is (also when the rewrite would change nothing).
 // Groups holding a /* */ comment are rewritten only when that is the one
 // comment and some line after its first does not start with '*'.
-bool Reformat(const std::vector<std::string_view>& comments, std::vector<std::string>* out);
+bool Reformat(std::span<const std::string_view> comments, std::vector<std::string>* out);
 
 // IsDirective reports whether the text after "//" of a line comment is a
 // directive (go:generate, line, export, ...), which a rewrite keeps verbatim.

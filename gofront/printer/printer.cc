@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
+#include <span>
 
 #include "gofront/doccomment/doccomment.h"
 #include "gofront/printer/printer_impl.h"
@@ -55,6 +57,17 @@ std::string_view TrimRight(std::string_view s) {
     s.remove_suffix(d.size);
   }
   return s;
+}
+
+// Whether a line comment may be a //go:build or a // +build line: the
+// byte after "//" and its blanks rules out most comments (a +build line has
+// a '+' there, or text outside ASCII that may be a blank).
+inline bool MaybeBuildLine(std::string_view t) {
+  size_t i = 2;
+  while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r'))) ++i;
+  if (i == t.size()) return false;
+  const unsigned char c = static_cast<unsigned char>(t[i]);
+  return c == '+' || c >= 0x80 || (i == 2 && c == 'g');
 }
 
 }  // namespace
@@ -475,7 +488,11 @@ void Printer::NextComment() {
     const ast::CommentGroup* c = comments_[cindex_++];
     if (c && !c->list.empty()) {
       comment_ = c;
-      comment_offset_ = PosFor(c->list[0]->slash).offset;
+      // Only the offset: a line look-up would move the line table's hint
+      // away from the tokens printed before the comment.
+      const LineTable* lt = shared_->lines;
+      const Pos slash = c->list[0]->slash;
+      comment_offset_ = lt->Contains(slash) ? lt->Offset(slash) : 0;
       comment_newline_ = CommentsHaveNewline(c);
       UpdateQuickStop();
       return;
@@ -508,9 +525,12 @@ int Printer::CommentSizeBefore(const SrcPos& next) {
 }
 
 bool Printer::CommentsHaveNewline(const ast::CommentGroup* g) {
-  int line = LineFor(g->list[0]->slash);
+  // Lines are only looked up after a first /*-comment without line breaks:
+  // any other first comment answers by itself.
+  int line = 0;
   for (size_t i = 0; i < g->list.size(); ++i) {
     const ast::Comment* c = g->list[i];
+    if (i == 1) line = LineFor(g->list[0]->slash);
     if (i > 0 && LineFor(c->slash) != line) return true;
     std::string_view t = c->text;
     if (t.size() >= 2 && (t[1] == '/' || t.find('\n') != std::string_view::npos)) return true;
@@ -537,15 +557,25 @@ void Printer::IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newli
     bool use_rewritten = false;
     const ast::Comment* first = g->list[0];
     const ast::Comment* lastc = g->list.back();
-    if (last_tok_ != Tok::IMPORT && PosFor(first->slash).column == 1 &&
-        PosFor(lastc->slash + static_cast<Pos>(lastc->text.size()) + 1) == next) {
+    // The group must end right before next: offsets tell most groups
+    // apart without looking up a line.
+    const Pos group_end = lastc->slash + static_cast<Pos>(lastc->text.size()) + 1;
+    const LineTable* lt = shared_->lines;
+    if (last_tok_ != Tok::IMPORT && (lt->Contains(group_end) ? lt->Offset(group_end) : 0) == next.offset &&
+        PosFor(first->slash).column == 1 && PosFor(group_end) == next) {
       // An unindented comment that ends right before the next token's
       // line: a top-level doc comment, which gofmt rewrites.
       changed = true;
-      std::vector<std::string_view> texts;
-      texts.reserve(g->list.size());
-      for (const ast::Comment* c : g->list) texts.push_back(c->text);
-      if (doccomment::Reformat(texts, &reformatted_)) {
+      // The texts of common groups stay on the stack.
+      std::string_view small[16];
+      std::vector<std::string_view> large;
+      std::string_view* texts = small;
+      if (g->list.size() > std::size(small)) {
+        large.resize(g->list.size());
+        texts = large.data();
+      }
+      for (size_t i = 0; i < g->list.size(); ++i) texts[i] = g->list[i]->text;
+      if (doccomment::Reformat(std::span<const std::string_view>(texts, g->list.size()), &reformatted_)) {
         use_rewritten = true;
         rewritten.clear();
         for (const std::string& t : reformatted_) rewritten.push_back({first->slash, t});
@@ -702,7 +732,7 @@ void Printer::WriteComment(const CommentRef& c) {
     indent_ = 0;
   }
   if (text.size() > 1 && text[1] == '/') {
-    if (out_) {
+    if (out_ && MaybeBuildLine(text)) {
       if (IsGoBuild(text)) {
         go_build_.push_back(used_);
       } else if (IsPlusBuild(text)) {
