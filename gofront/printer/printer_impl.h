@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gofront/ast/ast.h"
 #include "gofront/printer/printer.h"
 #include "gofront/token/token.h"
@@ -90,6 +94,21 @@ inline bool MaybeSpecial8(const char* p) {
 // last word overlapping the one before; 4 to 7 bytes make one word of two
 // halves that overlap.
 inline bool MaybeSpecial(const char* p, size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    // 16 bytes at a time: a byte plus 1 is at most 13 for the bytes below
+    // 13 and for 0xff.
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i limit = _mm_set1_epi8(13);
+    auto any = [&](const char* q) {
+      const __m128i y = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), one);
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(y, limit), y)) != 0;
+    };
+    for (size_t i = 0; i + 16 < n; i += 16)
+      if (any(p + i)) return true;
+    return any(p + n - 16);
+  }
+#endif
   if (n >= 8) {
     for (size_t i = 0; i + 8 < n; i += 8)
       if (MaybeSpecial8(p + i)) return true;
