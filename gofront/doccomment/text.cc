@@ -150,6 +150,8 @@ bool IsDocLink(std::string_view text) {
 // RewritePlain rewrites text outside links. Positions within s matter (see
 // the backtick case), so s must be exactly the run of plain text.
 std::string RewritePlain(std::string_view s, bool auto_link) {
+  // URLs and identifiers are copied as they are: only quote pairs change.
+  if (s.find("``") == std::string_view::npos && s.find("''") == std::string_view::npos) return std::string(s);
   std::string out;
   out.reserve(s.size() + 8);
   size_t i = 0;
