@@ -20,6 +20,9 @@ namespace {
 
 constexpr char kEscape = platform::tabwriter::ElasticTabWriter::kEscape;
 
+// Render keeps its tabwriter's buffers after texts up to this size.
+constexpr size_t kKeptText = size_t{1} << 20;
+
 // The output filter, in place over tabwriter output p[0..n): outside
 // escaped segments it holds no form feeds or vertical tabs, so the work is
 // dropping escape bytes and the blanks and tabs that end a line (not those
@@ -227,10 +230,17 @@ std::string Render(std::string& raw) {
       len -= chunk;
     }
   };
-  std::string aligned;  // the tabwriter's output for a stretch
-  ElasticTabWriter tw(&aligned, 0, 8, 1, ' ',
-                      ElasticTabWriter::kDiscardEmptyColumns | ElasticTabWriter::kTabIndent |
-                          ElasticTabWriter::kStripEscape | ElasticTabWriter::kTrimTrailing);
+  // The tabwriter and its output for a stretch are kept from one text to
+  // the next, with the room they grew. Every stretch leaves the writer
+  // flushed; one that an error (bad_alloc) left midway starts afresh.
+  thread_local std::string aligned;
+  thread_local ElasticTabWriter tw(&aligned, 0, 8, 1, ' ',
+                                   ElasticTabWriter::kDiscardEmptyColumns | ElasticTabWriter::kTabIndent |
+                                       ElasticTabWriter::kStripEscape | ElasticTabWriter::kTrimTrailing);
+  thread_local bool busy = false;
+  if (busy) tw.Release();
+  busy = true;
+  aligned.clear();
 
   // What is known at the mark.
   struct Mark {
@@ -363,6 +373,12 @@ std::string Render(std::string& raw) {
     // An unfinished stretch at the end goes through the tabwriter.
     const Stretch s = stretch_of(line_start(n));
     if (s.start < n) align(s, n, s.plain);
+  }
+  busy = false;
+  if (n > kKeptText) {
+    // A large text leaves large buffers: not worth keeping.
+    tw.Release();
+    std::string().swap(aligned);
   }
   out.resize(w);
   std::string().swap(raw);

@@ -276,6 +276,27 @@ void ElasticTabWriter::Flush() {
   endChar_ = 0;
 }
 
+void ElasticTabWriter::Release() {
+  std::string().swap(text_);
+  buf_ = nullptr;
+  bufLen_ = 0;
+  textStart_ = 0;
+  cellStart_ = 0;
+  markupWidth_ = 0;
+  strippedInCell_ = 0;
+  ascii_ = true;
+  openEscape_ = false;
+  endChar_ = 0;
+  markupStart_ = 0;
+  std::vector<size_t>().swap(stripped_);
+  std::vector<Cell>().swap(cells_);
+  std::vector<int>(1, 0).swap(lineStart_);
+  std::vector<Block>().swap(blocks_);
+  std::vector<int>().swap(open_);
+  scratch_.reset();
+  scratchSize_ = 0;
+}
+
 void ElasticTabWriter::FlushLines(size_t next) {
   Format(next);
   cells_.clear();

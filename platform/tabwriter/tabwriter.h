@@ -71,6 +71,10 @@ class ElasticTabWriter {
   // An unterminated escape sequence or HTML tag is closed first.
   void Flush();
 
+  // Release drops whatever is buffered, unwritten, and gives back the
+  // memory the buffers grew: the writer starts afresh, as if new.
+  void Release();
+
  private:
   struct Cell {
     int end;      // offset in text_ just past the cell's text

@@ -430,6 +430,31 @@ TEST(ElasticTabWriter, FlushStartsAfresh) {
 }
 
 // kTrimTrailing has no counterpart in Go: its cases are written out here.
+TEST(ElasticTabWriter, ReleaseDropsWhatIsBuffered) {
+  // Text written before Release, cut anywhere (inside a cell, an escape or
+  // a tag), leaves nothing behind: the next text comes out as from a new
+  // writer.
+  for (unsigned flags : {0u, 63u - W::kFilterHTML, 63u}) {
+    for (const Case& c : kCases) {
+      const std::string_view input = c.input;
+      std::string one;
+      W fresh(&one, 2, 4, 1, '-', flags);
+      fresh.Write(input);
+      fresh.Flush();
+      for (size_t cut = 0; cut <= input.size(); ++cut) {
+        std::string out;
+        W w(&out, 2, 4, 1, '-', flags);
+        w.Write(input.substr(0, cut));
+        w.Release();
+        out.clear();
+        w.Write(input);
+        w.Flush();
+        EXPECT_EQ(Visible(out), Visible(one)) << "flags " << flags << " cut " << cut << " in " << Visible(input);
+      }
+    }
+  }
+}
+
 TEST(ElasticTabWriter, TrimTrailing) {
   struct TrimCase {
     const char* name;
