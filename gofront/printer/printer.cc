@@ -743,6 +743,12 @@ void Printer::WriteComment(const CommentRef& c) {
     indent_ = saved_indent;
     return;
   }
+  if (text.find('\n') == std::string_view::npos) {
+    // One line: nothing to re-indent.
+    if (!text.empty()) WriteString(pos, TrimRight(text), true);
+    indent_ = saved_indent;
+    return;
+  }
   // A /*-comment is written line by line, so that the lines get the
   // current indentation.
   std::vector<std::string> lines;
