@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::tabwriter {
 namespace {
 
@@ -179,7 +183,29 @@ size_t ElasticTabWriter::Take(std::string_view text, bool block) {
       continue;
     }
     if (&special == &kSpecialPlain) {
+#if defined(__SSE2__)
+      // 16 bytes at a time: a byte plus 1 is at most 13 for the bytes below
+      // 13 and for the escape.
+      const __m128i one = _mm_set1_epi8(1);
+      const __m128i limit = _mm_set1_epi8(13);
+      __m128i seen = _mm_setzero_si128();
+      bool hit = false;
+      while (i + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        seen = _mm_or_si128(seen, x);
+        const __m128i y = _mm_add_epi8(x, one);
+        if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(y, limit), y)); m != 0) {
+          i += static_cast<size_t>(std::countr_zero(static_cast<unsigned>(m)));
+          hit = true;
+          break;
+        }
+        i += 16;
+      }
+      if (_mm_movemask_epi8(seen) != 0) high |= kHigh;
+      while (!hit && i + 8 <= n) {
+#else
       while (i + 8 <= n) {
+#endif
         uint64_t x;
         std::memcpy(&x, s + i, 8);
         high |= x;  // the bytes after a cell's end are seen too, which is safe
