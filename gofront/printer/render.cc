@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace gofront::printer {
 
@@ -89,6 +92,42 @@ size_t AlignPlain(std::string_view text, std::string* out) {
   return used;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUORLET_RENDER_AVX2 1
+// CopyPlain (below) 32 bytes at a time, for processors with AVX2.
+__attribute__((target("avx2"))) size_t CopyPlainAvx2(const char* s, char* d, size_t count, uint64_t* found) {
+  const __m256i tab = _mm256_set1_epi8('\t');
+  const __m256i newline = _mm256_set1_epi8('\n');
+  const __m256i feed = _mm256_set1_epi8('\f');
+  const __m256i vtab = _mm256_set1_epi8('\v');
+  const __m256i blank = _mm256_set1_epi8(' ');
+  const __m256i ones = _mm256_set1_epi8(-1);  // kEscape
+  const __m256i bias = _mm256_set1_epi8(0x77);
+  const __m256i limit = _mm256_set1_epi8(-124);
+  for (size_t b = 0; b < count; ++b, s += 64, d += 64) {
+    for (int k = 0; k < 64; k += 32) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k));
+      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k - 1));
+      const __m256i is_feed = _mm256_cmpeq_epi8(x, feed);
+      const __m256i is_end = _mm256_or_si256(_mm256_cmpeq_epi8(x, newline), is_feed);
+      const __m256i after_tab = _mm256_cmpeq_epi8(y, tab);
+      const __m256i after_ctl = _mm256_cmpgt_epi8(limit, _mm256_add_epi8(y, bias));
+      __m256i e = _mm256_andnot_si256(after_ctl, _mm256_cmpeq_epi8(x, tab));
+      e = _mm256_or_si256(e, _mm256_and_si256(is_end, _mm256_or_si256(after_tab, _mm256_cmpeq_epi8(y, blank))));
+      e = _mm256_or_si256(e, _mm256_or_si256(_mm256_cmpeq_epi8(x, vtab), _mm256_cmpeq_epi8(x, ones)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + k),
+                          _mm256_add_epi8(_mm256_add_epi8(x, is_feed), is_feed));
+      if (const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(e)); m != 0) {
+        *found = static_cast<uint64_t>(m) << k;
+        return b;
+      }
+    }
+  }
+  *found = 0;
+  return count;
+}
+#endif
+
 // Copies blocks of 64 bytes from s to d, form feeds made newlines, up to
 // count of them or up to the first with bytes that a copy does not settle:
 // escape bytes, vertical tabs, tabs that follow anything but a tab or a
@@ -99,6 +138,10 @@ size_t AlignPlain(std::string_view text, std::string* out) {
 // count blocks were plain). s[-1] must be readable. A tab after a vertical
 // tab is not reported, but the vertical tab is.
 size_t CopyPlain(const char* s, char* d, size_t count, uint64_t* found) {
+#if defined(QUORLET_RENDER_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return CopyPlainAvx2(s, d, count, found);
+#endif
 #if defined(__SSE2__)
   const __m128i tab = _mm_set1_epi8('\t');
   const __m128i newline = _mm_set1_epi8('\n');
