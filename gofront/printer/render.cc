@@ -261,7 +261,7 @@ std::string Render(std::string& raw) {
   out.reserve(n + n / 4 + 4096);
   size_t w = 0;  // output length; out.size() is the room
   auto room = [&](size_t k) {
-    while (out.size() < w + k) out.resize(out.size() + 2048);
+    if (out.size() < w + k) out.resize(std::max(w + k, out.size() + 2048));
   };
   auto put = [&](const char* s, size_t len) {
     while (len > 0) {
