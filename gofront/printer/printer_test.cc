@@ -481,6 +481,14 @@ const TransformCase kTransforms[] = {
      "// +build linux darwin\n"
      "\n"
      "package p\n"},
+    {"plus build after a tab and blanks",
+     "//\t  +build linux\n"
+     "\n"
+     "package p\n",
+     "//go:build linux\n"
+     "// +build linux\n"
+     "\n"
+     "package p\n"},
     {"plus build lines follow go:build",
      "//go:build (linux && 386) || darwin\n"
      "// +build linux\n"
