@@ -44,7 +44,7 @@ bool IsSpaceRune(char32_t r) {
   return r >= 0x2000 && r <= 0x200A;
 }
 
-std::string_view TrimRight(std::string_view s) {
+std::string_view TrimRightSlow(std::string_view s) {
   while (!s.empty()) {
     unsigned char c = static_cast<unsigned char>(s.back());
     if (c < 0x80) {
@@ -57,6 +57,16 @@ std::string_view TrimRight(std::string_view s) {
     s.remove_suffix(d.size);
   }
   return s;
+}
+
+// Strips trailing white space (unicode.IsSpace). Most text ends in a
+// printable ASCII byte, which settles it.
+inline std::string_view TrimRight(std::string_view s) {
+  if (!s.empty()) {
+    const unsigned char c = static_cast<unsigned char>(s.back());
+    if (c > ' ' && c < 0x80) return s;
+  }
+  return TrimRightSlow(s);
 }
 
 // Whether a line comment may be a //go:build or a // +build line: the
