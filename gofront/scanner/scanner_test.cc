@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,12 @@ struct Scanned {
   std::string positions;
 };
 
-Scanned ScanAll(std::string_view src, unsigned mode, std::string_view filename = "c.go") {
+Scanned ScanAll(std::string_view text, unsigned mode, std::string_view filename = "c.go") {
+  // In a buffer of its exact size, so that the address sanitizer sees any
+  // read past the end.
+  const auto buffer = std::make_unique<char[]>(text.size());
+  std::copy(text.begin(), text.end(), buffer.get());
+  const std::string_view src(buffer.get(), text.size());
   token::FileSet fset;
   token::File* file = fset.AddFile(filename, static_cast<int>(src.size()));
   Scanned out;
