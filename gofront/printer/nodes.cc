@@ -1518,7 +1518,7 @@ void Printer::FuncDecl(const ast::FuncDecl* d) {
     Ws(kBlank);
   }
   Expr(d->name);
-  Signature(d->type);
+  if (!out_ || frozen_ || oneline_off_ || !TryOneLineSignature(d->type)) Signature(d->type);
   FuncBody(DistanceFrom(start, start_col), kVtab, d->body);
 }
 

@@ -572,6 +572,9 @@ class Printer {
   // no comment among them: every token would take the short path then.
   // False (with nothing written) when x does not qualify.
   bool TryOneLine(const ast::Node* x, int prec1, int depth);
+  // The same for the parameters and results of sig, without "func".
+  bool TryOneLineSignature(const ast::FuncType* sig);
+  bool OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool signature);
   [[gnu::always_inline]] bool OneLineStart(Pos start);
   [[gnu::always_inline]] void OneLineCommit(const OneLineResult& r, Pos start, Pos lo);
   // The binary facts that the one-line sizer and writer space operators by.

@@ -830,8 +830,8 @@ const TransformCase kTransforms[] = {
      "func (T) N()    {}\n"},
 };
 
-// Expressions and simple statements whose tokens lie on one line are
-// written straight from the tree; these are the cases where that must come
+// Expressions, simple statements and function signatures whose tokens lie
+// on one line are written straight from the tree; these are the cases where that must come
 // out as the token-by-token printer has it: comments among the tokens,
 // tokens that would run into each other, spacing by depth, the first
 // expression of a statement, the lines that fields and specs record,
@@ -964,6 +964,25 @@ const CanonicalCase kOneLineCanonical[] = {
      "\t\tgoto L\n"
      "\t}\n"
      "\treturn a + b, c /* c */\n"
+     "}\n"},
+    {"function signatures",
+     "package p\n"
+     "\n"
+     "func (r *T) M(a, b int, c ...string) (n int, err error) { return }\n"
+     "\n"
+     "func f(a int /* c */, b int) {}\n"
+     "\n"
+     "func g[T any](x T) T { return x }\n"
+     "\n"
+     "func h(\n"
+     "\ta int,\n"
+     ") {\n"
+     "}\n"
+     "\n"
+     "func k() (int, error)\n"
+     "\n"
+     "func (T) l(func(int) bool, map[string][]int) <-chan struct{} {\n"
+     "\treturn nil\n"
      "}\n"},
 };
 

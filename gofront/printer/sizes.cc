@@ -46,6 +46,7 @@ class OneLineSizer {
     return Compound(x, prec1, depth);
   }
   bool Stmt(const ast::Stmt* s);
+  bool Signature(const ast::FuncType* sig);
   void Blank() {
     if constexpr (kWrite) {
       *Room(0) = ' ';
@@ -151,7 +152,6 @@ class OneLineSizer {
   bool Compound(const ast::Expr* x, int prec1, int depth);
   bool Binary(const ast::BinaryExpr* x, int prec1, int depth, bool plain);
   bool List(const ast::Expr* const* list, size_t n, int depth);
-  bool Signature(const ast::FuncType* sig);
   bool Parameters(const ast::FieldList* fields);
   bool FieldList(const ast::FieldList* fields, bool is_struct);
   bool Body(const ast::BlockStmt* b, int header);
@@ -794,9 +794,18 @@ bool Printer::TryOneLine(const ast::Node* x, int prec1, int depth) {
   // A lone literal has a short path of its own; function literals have
   // bodies.
   if (x->kind == Kind::BasicLit || x->kind == Kind::FuncLit || x->kind == Kind::BadExpr) return false;
-  const LineTable& lt = *shared_->lines;
   Pos start = ast::KnownStart(x);
   if (start == 0) start = ast::Start(x);
+  return OneLine(x, start, prec1, depth, false);
+}
+
+bool Printer::TryOneLineSignature(const ast::FuncType* sig) {
+  if (sig->type_params || !sig->params || !sig->params->opening) return false;
+  return OneLine(sig, sig->params->opening, 0, 0, true);
+}
+
+bool Printer::OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool signature) {
+  const LineTable& lt = *shared_->lines;
   if (!lt.Contains(start) || pos_line_ <= 0) return false;
   if (!OneLineStart(start)) return false;
   Pos lo, hi;
@@ -825,8 +834,9 @@ bool Printer::TryOneLine(const ast::Node* x, int prec1, int depth) {
   OneLineSizer<decltype(walk), true> w(lo, hi, INT_MAX, &scratch_, walk);
   w.StartWriting(out_, used_, last_tok_, last_real_, prev_real_);
   if (nws_ == 1) w.Blank();
-  const bool ok = (Kind::BadStmt <= x->kind ? w.Stmt(static_cast<const ast::Stmt*>(x))
-                                             : w.Expr(static_cast<const ast::Expr*>(x), prec1, depth)) &&
+  const bool ok = (signature            ? w.Signature(static_cast<const ast::FuncType*>(x))
+                   : Kind::BadStmt <= x->kind ? w.Stmt(static_cast<const ast::Stmt*>(x))
+                                              : w.Expr(static_cast<const ast::Expr*>(x), prec1, depth)) &&
                   !w.failed();
   if (!ok) {
     cap_ = out_->size();
