@@ -831,15 +831,16 @@ const TransformCase kTransforms[] = {
 };
 
 // Expressions, simple statements and function signatures whose tokens lie
-// on one line are written straight from the tree; these are the cases where that must come
-// out as the token-by-token printer has it: comments among the tokens,
-// tokens that would run into each other, spacing by depth, the first
-// expression of a statement, the lines that fields and specs record,
-// normalised numbers (whose length changes) and text that the tabwriter
-// must not touch; list elements written ahead while their sizes are
-// measured (comments among their tokens, control bytes in literals, which
-// measure as one byte each, sizes that break the alignment); and
-// expressions over several lines, which the printer lays out itself.
+// on one line are written straight from the tree; these are the cases
+// where that must come out as the token-by-token printer has it: comments
+// among the tokens, tokens that would run into each other, spacing by
+// depth, the first expression of a statement, the lines that fields and
+// specs record, normalised numbers (whose length changes) and text that
+// the tabwriter must not touch; list elements written ahead while their
+// sizes are measured (comments among their tokens, control bytes in
+// literals, which measure as one byte each, sizes that break the
+// alignment); and expressions over several lines, which the printer lays
+// out itself.
 const CanonicalCase kOneLineCanonical[] = {
     {"comment inside a one-line call",
      "package p\n"
