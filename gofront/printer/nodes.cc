@@ -487,6 +487,7 @@ void Printer::Parameters(const ast::FieldList* fields, ParamMode mode) {
 }
 
 void Printer::Signature(const ast::FuncType* sig) {
+  if (out_ && !frozen_ && !oneline_off_ && TryOneLineSignature(sig)) return;
   if (sig->type_params) Parameters(sig->type_params, kFuncTParam);
   if (sig->params) {
     Parameters(sig->params, kFuncParam);
@@ -1518,7 +1519,7 @@ void Printer::FuncDecl(const ast::FuncDecl* d) {
     Ws(kBlank);
   }
   Expr(d->name);
-  if (!out_ || frozen_ || oneline_off_ || !TryOneLineSignature(d->type)) Signature(d->type);
+  Signature(d->type);
   FuncBody(DistanceFrom(start, start_col), kVtab, d->body);
 }
 

@@ -984,6 +984,15 @@ const CanonicalCase kOneLineCanonical[] = {
      "\n"
      "func (T) l(func(int) bool, map[string][]int) <-chan struct{} {\n"
      "\treturn nil\n"
+     "}\n"
+     "\n"
+     "type I interface {\n"
+     "\tM(a, b int) (string, error)\n"
+     "\tN(func() /* c */)\n"
+     "}\n"
+     "\n"
+     "var v = func(a int) (string, error) {\n"
+     "\treturn \"\", nil\n"
      "}\n"},
 };
 
