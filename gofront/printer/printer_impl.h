@@ -710,6 +710,9 @@ class Printer {
 // The output filter: runs the printer's output through the tabwriter and
 // the trimmer, and frees raw.
 std::string Render(std::string& raw);
+// For tests: when set, Render copies plain text as on processors without
+// AVX2.
+extern std::atomic<bool> render_without_avx2;
 
 // Number literal in gofmt's normal form (lower-case prefixes and exponent
 // letters, integer imaginaries without leading zeros); returns lit itself

@@ -1106,6 +1106,33 @@ TEST(PrinterTest, OneLineExpressions) {
   for (const auto& c : kOneLineTransform) TestTransform(c);
 }
 
+// Render copies plain text with AVX2 where the processor has it, else
+// with SSE2: both ways must give the same on texts of every kind of byte
+// the printer writes.
+TEST(RenderTest, SameWithoutAvx2) {
+  static constexpr char kBytes[] = {'a', 'b', ' ', ' ', '\t', '\t', '\n', '\n', '\f', '\v', '\xff', '/'};
+  uint64_t seed = 1;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(seed >> 33);
+  };
+  for (int i = 0; i < 3000; ++i) {
+    // Dense texts and texts with long plain runs, which are copied a
+    // block at a time.
+    const uint32_t sparse = i % 2 == 0 ? 1 : 60;
+    std::string text(next() % 1500, 'a');
+    for (char& c : text) {
+      if (next() % sparse == 0) c = kBytes[next() % sizeof kBytes];
+    }
+    std::string a = text, b = text;
+    const std::string with = Render(a);
+    render_without_avx2 = true;
+    const std::string without = Render(b);
+    render_without_avx2 = false;
+    ASSERT_EQ(with, without) << testing::PrintToString(text);
+  }
+}
+
 TEST(PrinterTest, NodesAndLists) {
   std::string src =
       "package p\n\nvar a  =  1 // one\n\nfunc f() {\n\tx :=  1\n\t// two\n\tif x>0 { g() }\n}\n";

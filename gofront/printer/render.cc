@@ -19,6 +19,8 @@
 
 namespace gofront::printer {
 
+std::atomic<bool> render_without_avx2{false};
+
 namespace {
 
 constexpr char kEscape = platform::tabwriter::ElasticTabWriter::kEscape;
@@ -140,7 +142,7 @@ __attribute__((target("avx2"))) size_t CopyPlainAvx2(const char* s, char* d, siz
 size_t CopyPlain(const char* s, char* d, size_t count, uint64_t* found) {
 #if defined(QUORLET_RENDER_AVX2)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return CopyPlainAvx2(s, d, count, found);
+  if (avx2 && !render_without_avx2.load(std::memory_order_relaxed)) return CopyPlainAvx2(s, d, count, found);
 #endif
 #if defined(__SSE2__)
   const __m128i tab = _mm_set1_epi8('\t');
