@@ -40,6 +40,10 @@ struct Task {
   std::string out;
   std::string err;
   bool failed = false;
+  // An argument not looked up before it runs: it may turn out to be a
+  // directory (is_dir), which is walked when its turn comes to be reported.
+  bool unchecked = false;
+  bool is_dir = false;
 };
 
 void WriteAll(int fd, std::string_view s) {
@@ -75,12 +79,13 @@ void Process(const Settings& s, Task* t, const std::string* stdin_src) {
     if (stdin_src) {
       src = *stdin_src;
     } else {
-      std::string e = reader.Read(t->path, &src);
+      std::string e = t->unchecked ? reader.ReadUnlessDirectory(t->path, &src, &t->is_dir) : reader.Read(t->path, &src);
       if (!e.empty()) {
         t->err = e + "\n";
         t->failed = true;
         return;
       }
+      if (t->is_dir) return;
     }
     ok = gofront::format::Source(filename, src, opts, &res, &errors);
   } catch (const std::bad_alloc&) {
@@ -153,6 +158,54 @@ bool Walk(const std::string& dir, std::vector<Task>* tasks, std::string* error) 
   return true;
 }
 
+// AddArgument adds the tasks for one path argument, looked up through dirs:
+// the file itself, or the Go files of the directory's walk, or the error.
+void AddArgument(const std::string& arg, platform::fs::DirCache* dirs, std::vector<Task>* tasks) {
+  platform::fs::StatInfo info;
+  std::string e = dirs->Stat(arg, &info);
+  if (!e.empty()) {
+    Task t;
+    t.error = e;
+    tasks->push_back(std::move(t));
+  } else if (!info.is_dir) {
+    Task t;
+    t.path = arg;
+    tasks->push_back(std::move(t));
+  } else if (struct stat st; ::lstat(arg.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // The walk does not follow a link, not even at its root: a linked
+    // directory counts as one entry, a file only by its name.
+    std::string_view base = arg;
+    while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
+    size_t slash = base.rfind('/');
+    if (slash != std::string_view::npos && base.size() > 1) base.remove_prefix(slash + 1);
+    if (IsGoFile(std::string(base), false)) {
+      Task t;
+      t.path = arg;
+      tasks->push_back(std::move(t));
+    }
+  } else {
+    std::string werr;
+    if (!Walk(arg, tasks, &werr)) {
+      Task t;
+      t.error = werr;
+      tasks->push_back(std::move(t));
+    }
+  }
+}
+
+// Whether an argument is most likely a Go file: it is then looked up only
+// when it is read, which tells a directory too.
+bool LooksLikeGoFile(std::string_view arg) { return arg.ends_with(".go"); }
+
+void Run(const Settings& s, Task* t) {
+  if (!t->error.empty()) {
+    t->err = t->error + "\n";
+    t->failed = true;
+    return;
+  }
+  Process(s, t, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,41 +246,13 @@ int main(int argc, char** argv) {
   std::vector<Task> tasks;
   platform::fs::DirCache dirs;
   for (const std::string& arg : paths) {
-    platform::fs::StatInfo info;
-    std::string e = dirs.Stat(arg, &info);
-    if (!e.empty()) {
-      Task t;
-      t.error = e;
-      tasks.push_back(std::move(t));
-    } else if (!info.is_dir) {
+    if (LooksLikeGoFile(arg)) {
       Task t;
       t.path = arg;
+      t.unchecked = true;
       tasks.push_back(std::move(t));
-    } else if (struct stat st; ::lstat(arg.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      // The walk does not follow a link, not even at its root: a linked
-      // directory counts as one entry, a file only by its name.
-      std::string_view base = arg;
-      while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
-      size_t slash = base.rfind('/');
-      if (slash != std::string_view::npos && base.size() > 1) base.remove_prefix(slash + 1);
-      if (IsGoFile(std::string(base), false)) {
-        Task t;
-        t.path = arg;
-        tasks.push_back(std::move(t));
-      }
     } else {
-      std::string werr;
-      if (!Walk(arg, &tasks, &werr)) {
-        Task t;
-        t.error = werr;
-        tasks.push_back(std::move(t));
-      }
-    }
-  }
-  for (Task& t : tasks) {
-    if (!t.error.empty()) {
-      t.err = t.error + "\n";
-      t.failed = true;
+      AddArgument(arg, &dirs, &tasks);
     }
   }
 
@@ -244,7 +269,7 @@ int main(int argc, char** argv) {
   auto take_one = [&]() -> bool {
     size_t k = next.fetch_add(1);
     if (k >= tasks.size()) return false;
-    if (tasks[k].error.empty()) Process(s, &tasks[k], nullptr);
+    Run(s, &tasks[k]);
     {
       std::lock_guard<std::mutex> lock(mu);
       done[k].store(true, std::memory_order_release);
@@ -269,6 +294,19 @@ int main(int argc, char** argv) {
         if (take_one()) continue;
         std::unique_lock<std::mutex> lock(mu);
         cv.wait(lock, [&] { return done[k].load(std::memory_order_acquire); });
+      }
+      if (tasks[k].is_dir) {
+        // A directory found late: walked and formatted here, in its place.
+        std::vector<Task> walked;
+        platform::fs::DirCache walk_dirs;
+        AddArgument(tasks[k].path, &walk_dirs, &walked);
+        for (Task& t : walked) {
+          Run(s, &t);
+          WriteAll(1, t.out);
+          WriteAll(2, t.err);
+          if (t.failed) status = 2;
+        }
+        continue;
       }
       WriteAll(1, tasks[k].out);
       WriteAll(2, tasks[k].err);

@@ -223,6 +223,34 @@ TEST(QuorletFmtTest, ArgumentsAcrossDirectories) {
   EXPECT_EQ(ours.err, theirs.err);
 }
 
+// Arguments named like Go files that are none: a directory is walked in
+// its place among the others, a link to one is an entry of its own, and
+// a missing file is reported as by a lookup.
+TEST(QuorletFmtTest, GoNamedArgumentsThatAreNoFiles) {
+  Dir d;
+  d.Put("a.go", kUnformatted);
+  d.Put("dir.go/b.go", kUnformatted);
+  d.Put("dir.go/sub/c.go", kUnformatted);
+  d.Put("dir.go/.d.go", kUnformatted);
+  ASSERT_EQ(::symlink("dir.go", (d.path() + "/link.go").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (d.path() + "/dangling.go").c_str()), 0);
+  const std::vector<std::string> args = {"-l",      "a.go", "dir.go", "a.go", "link.go", "dangling.go",
+                                         "dir.go/", "./dir.go/sub/../b.go", "a.go/b.go"};
+  auto ours = Fmt(args, {}, d.path());
+  EXPECT_EQ(ours.status, 2);
+  EXPECT_EQ(ours.out, "a.go\ndir.go/b.go\ndir.go/sub/c.go\na.go\ndir.go/b.go\ndir.go/sub/c.go\n./dir.go/sub/../b.go\n");
+  EXPECT_EQ(ours.err,
+            "read link.go: is a directory\nstat dangling.go: no such file or directory\n"
+            "stat a.go/b.go: not a directory\n");
+  if (!HaveGofmt()) return;
+  std::vector<std::string> gofmt = args;
+  gofmt.insert(gofmt.begin(), "gofmt");
+  auto theirs = testsupport::Run(gofmt, {}, d.path());
+  EXPECT_EQ(ours.status, theirs.status);
+  EXPECT_EQ(ours.out, theirs.out);
+  EXPECT_EQ(ours.err, theirs.err);
+}
+
 TEST(QuorletFmtTest, Diff) {
   Dir d;
   std::string f = d.Put("a.go", kUnformatted);

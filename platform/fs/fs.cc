@@ -186,13 +186,13 @@ void CloseIgnoringErrors(int fd) {
 // its size: a read that returns less and brings the total to that size has
 // met the end, and no further call is made to see it. A file that grows or
 // shrinks meanwhile is read to wherever its end is then.
+// st is the status of fd, or null when it is not known.
 template <class Room>
-int ReadAll(int fd, const Room& room, size_t* n) {
+int ReadAll(int fd, const struct stat* st, const Room& room, size_t* n) {
   constexpr size_t kChunk = size_t{64} << 10;
   constexpr size_t kUnknown = SIZE_MAX;
   size_t size = kUnknown;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) size = static_cast<size_t>(st.st_size);
+  if (st != nullptr && S_ISREG(st->st_mode) && st->st_size >= 0) size = static_cast<size_t>(st->st_size);
   size_t have = 0;
   size_t want = size == kUnknown ? kChunk : size + 1;
   for (;;) {
@@ -281,8 +281,9 @@ std::string ReadFile(const std::string& path, std::string* contents) {
   const int fd = OpenPath(path, O_RDONLY);
   if (fd < 0) return PathError("open", path, errno);
   size_t n = 0;
+  struct stat st;
   const int err = ReadAll(
-      fd,
+      fd, ::fstat(fd, &st) == 0 ? &st : nullptr,
       [contents](size_t have, size_t want) {
         if (contents->size() < have + want) contents->resize(have + want);
         return contents->data();
@@ -369,12 +370,50 @@ char* FileReader::Room(size_t have, size_t want) {
 }
 
 std::string FileReader::Read(const std::string& path, std::string_view* contents) {
+  return ReadAs(path, contents, nullptr);
+}
+
+std::string FileReader::ReadUnlessDirectory(const std::string& path, std::string_view* contents, bool* is_dir) {
+  *is_dir = false;
+  return ReadAs(path, contents, is_dir);
+}
+
+std::string FileReader::ReadAs(const std::string& path, std::string_view* contents, bool* is_dir) {
   *contents = {};
   const int fd = dirs_.Open(path, O_RDONLY);
-  if (fd < 0) return PathError("open", path, errno);
+  // Where the descriptor does not tell, the path's status decides what a
+  // Stat first would have said: an error of its own, or a directory.
+  const auto stat_path = [&]() -> std::string {
+    StatInfo info;
+    std::string e = dirs_.Stat(path, &info);
+    if (e.empty()) *is_dir = info.is_dir;
+    return e;
+  };
+  if (fd < 0) {
+    const int err = errno;
+    if (is_dir != nullptr) {
+      std::string e = stat_path();
+      if (!e.empty() || *is_dir) return e;
+    }
+    return PathError("open", path, err);
+  }
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  if (is_dir != nullptr) {
+    std::string e;
+    if (known) {
+      *is_dir = S_ISDIR(st.st_mode);
+    } else {
+      e = stat_path();
+    }
+    if (!e.empty() || *is_dir) {
+      CloseIgnoringErrors(fd);
+      return e;
+    }
+  }
   size_t n = 0;
   const int err = ReadAll(
-      fd, [this](size_t have, size_t want) { return Room(have, want); }, &n);
+      fd, known ? &st : nullptr, [this](size_t have, size_t want) { return Room(have, want); }, &n);
   CloseIgnoringErrors(fd);
   if (err != 0) return PathError("read", path, err);
   // The last read was asked for more than it gave: there is room for the

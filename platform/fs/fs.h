@@ -96,8 +96,16 @@ class FileReader {
   // until the next call, followed by a NUL byte as a string's data is.
   // Errors as ReadFile's; *contents is empty then.
   std::string Read(const std::string& path, std::string_view* contents);
+  // ReadUnlessDirectory is Read for a path that nothing has looked up yet:
+  // it answers as a Stat of path, then Read, would, with one lookup less.
+  // A path that cannot be looked up gives Stat's error ("stat PATH: ...");
+  // a directory (a link to one included) is not read: *is_dir is set and
+  // there is no error. Otherwise as Read, with *is_dir false.
+  std::string ReadUnlessDirectory(const std::string& path, std::string_view* contents, bool* is_dir);
 
  private:
+  // Read, or ReadUnlessDirectory when is_dir is given.
+  std::string ReadAs(const std::string& path, std::string_view* contents, bool* is_dir);
   // Room returns the buffer, grown if need be to hold have + want bytes
   // with its first have bytes kept.
   char* Room(size_t have, size_t want);

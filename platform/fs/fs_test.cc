@@ -209,6 +209,66 @@ TEST_F(FsTest, FileReaderReadsAsReadFile) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// ReadUnlessDirectory answers as Stat, then Read for what is no directory,
+// would: the errors of the lookup itself are Stat's, those after it Read's,
+// also where only permissions tell them apart.
+TEST_F(FsTest, ReadUnlessDirectoryAnswersAsStatThenRead) {
+  Touch("a.go", "package a\n");
+  MakeDir("dir.go");
+  Link("dir.go", "dirlink.go");
+  Link("nowhere", "dangling.go");
+  MakeDir("locked.go");
+  MakeDir("closed");
+  Touch("closed/in.go", "package in\n");
+  Touch("secret.go", "package secret\n");
+  const std::vector<std::string> paths = {
+      At("a.go"),      At("dir.go"),      At("dirlink.go"),   At("dangling.go"), At("missing.go"),
+      At("a.go/x.go"), At("locked.go"),   At("closed/in.go"), At("secret.go"),   At("a.go") + "/",
+  };
+  // The answer of each path, as "error|is_dir|contents".
+  const auto answers = [&](bool separately) {
+    std::string all;
+    FileReader reader;
+    for (const std::string& path : paths) {
+      std::string_view contents = "stale";
+      bool is_dir = true;
+      std::string err;
+      if (separately) {
+        StatInfo info;
+        err = Stat(path, &info);
+        is_dir = err.empty() && info.is_dir;
+        contents = {};
+        if (err.empty() && !is_dir) err = reader.Read(path, &contents);
+      } else {
+        err = reader.ReadUnlessDirectory(path, &contents, &is_dir);
+      }
+      all += err + "|" + (is_dir ? "dir" : "") + "|" + std::string(contents) + "\n";
+    }
+    return all;
+  };
+  const std::string want = answers(true);
+  EXPECT_EQ(answers(false), want);
+  EXPECT_NE(want.find("stat " + At("dangling.go") + ": no such file or directory|"), std::string::npos);
+  EXPECT_NE(want.find("|dir|"), std::string::npos);
+  ASSERT_EQ(::chmod(At("locked.go").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(At("closed").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(At("secret.go").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  // Permission bits do not stop root: the rest runs in a child that has
+  // given up its privileges where need be.
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+        const std::string locked = answers(true);
+        const bool denied = locked.find("stat " + At("closed/in.go") + ": permission denied|") != std::string::npos &&
+                            locked.find("open " + At("secret.go") + ": permission denied|") != std::string::npos;
+        std::_Exit(!denied ? 4 : answers(false) == locked ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  ::chmod(At("closed").c_str(), 0755);
+  ::chmod(At("locked.go").c_str(), 0755);
+}
+
 // DirCache finds what the whole path finds, in the directory held or in
 // another, and gives the same errors, also for a path too long to be
 // looked up although its directory is held.
