@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -114,6 +115,17 @@ void Process(const Settings& s, Task* t, const std::string* stdin_src) {
     if (s.diff) t->out += quorlet_fmt::UnifiedDiff(filename + ".orig", src, filename, res);
   }
   if (!s.list && !s.write && !s.diff) t->out += res;
+}
+
+// ReserveHeap grows the calling thread's heap at once to the size that
+// the files of a usual run need at most. The allocator otherwise grows it
+// in steps of a few pages, each a call into the kernel to make them
+// writable, as the first files take their memory; the block is freed
+// untouched, so it costs no memory until it is used.
+void ReserveHeap() {
+  constexpr size_t kUsualPeak = size_t{16} << 20;
+  void* volatile block = std::malloc(kUsualPeak);
+  std::free(block);
 }
 
 // The cores this process may run on, as Go counts them for GOMAXPROCS: a
@@ -282,6 +294,7 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < helpers; ++i) {
     pool.emplace_back([&] {
       platform::stack::RunWithLargeStack([&] {
+        ReserveHeap();
         while (take_one()) {
         }
       });
@@ -289,6 +302,7 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   platform::stack::RunWithLargeStack([&] {
+    ReserveHeap();
     for (size_t k = 0; k < tasks.size(); ++k) {
       while (!done[k].load(std::memory_order_acquire)) {
         if (take_one()) continue;
