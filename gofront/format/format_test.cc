@@ -228,6 +228,23 @@ const Case kSortCases[] = {
      "\t\"a\"\n"
      "\t\"b\"\n"
      ")\n"},
+    {"paths compare unquoted, however they are written",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"b\"\n"
+     "\t`a`\n"
+     "\t\"\\x61\"\n"
+     "\t\"\u00fc\"\n"
+     "\t\"a\"\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"a\"\n"
+     "\t\"b\"\n"
+     "\t\"\u00fc\"\n"
+     ")\n"},
     {"a comment from one spec's line to the next's stays with the first",
      "package p\n"
      "\n"

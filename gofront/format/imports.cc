@@ -13,9 +13,24 @@ namespace {
 
 using ast::Pos;
 
-std::string ImportPath(const ast::ImportSpec* s) {
-  std::string out;
-  if (s->path && platform::text::Unquote(s->path->value, &out)) return out;
+// The import path of s, as a view into its literal where unquoting only
+// drops the quotes (plain ASCII without escapes), else unquoted into
+// *storage; empty for a literal that does not unquote.
+std::string_view ImportPath(const ast::ImportSpec* s, std::string* storage) {
+  if (!s->path) return {};
+  const std::string_view literal = s->path->value;
+  if (literal.size() >= 2 && literal.front() == '"' && literal.back() == '"') {
+    const std::string_view body = literal.substr(1, literal.size() - 2);
+    bool plain = true;
+    for (char c : body) {
+      if (c == '"' || c == '\\' || c == '\n' || static_cast<unsigned char>(c) >= 0x80) {
+        plain = false;
+        break;
+      }
+    }
+    if (plain) return body;
+  }
+  if (platform::text::Unquote(literal, storage)) return *storage;
   return {};
 }
 
@@ -76,15 +91,36 @@ struct CommentPlace {
   ast::CommentGroup* group;
 };
 
+// Memory SortRun keeps for the next run, so that sorting the imports of
+// file after file allocates nothing once it has seen a run as long.
+struct Span {
+  Pos start, end;
+};
+struct Key {
+  std::string_view path;
+  std::string_view name;
+  std::string_view comment;
+  size_t index;
+};
+struct SortScratch {
+  std::vector<Span> pos;
+  std::vector<CommentPlace> places;  // comments of the run, by their spec
+  std::vector<size_t> owner;         // the spec of each place
+  std::vector<size_t> first_place;   // of each spec, and the end
+  std::vector<Key> keys;
+  std::vector<size_t> kept;
+  std::vector<ast::Spec*> sorted;
+  std::vector<std::string> texts;  // the texts keys show that are no views into the tree
+};
+
 // Sorts one run of specs in place and returns how many remain after
 // removing duplicates. *changed is set when anything in the tree or the
 // line table moves, even a position to where it stood.
 size_t SortRun(printer::LineTable* lines, ast::File* f, ast::Spec** specs, size_t n, bool* changed) {
   if (n <= 1) return n;
-  struct Span {
-    Pos start, end;
-  };
-  std::vector<Span> pos(n);
+  thread_local SortScratch scratch;
+  std::vector<Span>& pos = scratch.pos;
+  pos.resize(n);
   for (size_t i = 0; i < n; ++i) pos[i] = {ast::Start(specs[i]), ast::End(specs[i])};
 
   // The comments within the lines of the run.
@@ -110,8 +146,12 @@ size_t SortRun(printer::LineTable* lines, ast::File* f, ast::Spec** specs, size_
     ncomments = static_cast<size_t>(last) + 1 - first;
   }
 
-  // Each comment belongs to the spec on its line.
-  std::vector<std::vector<CommentPlace>> owned(n);
+  // Each comment belongs to the spec on its line; specs own comments in
+  // the order of the comments.
+  std::vector<CommentPlace>& places = scratch.places;
+  std::vector<size_t>& owner = scratch.owner;
+  places.clear();
+  owner.clear();
   size_t spec_index = 0;
   for (size_t k = 0; k < ncomments; ++k) {
     ast::CommentGroup* g = comments[k];
@@ -128,29 +168,38 @@ size_t SortRun(printer::LineTable* lines, ast::File* f, ast::Spec** specs, size_
       ++spec_index;
       left = true;
     }
-    owned[spec_index].push_back({left, g});
+    places.push_back({left, g});
+    owner.push_back(spec_index);
   }
+  std::vector<size_t>& first_place = scratch.first_place;
+  first_place.assign(n + 1, places.size());
+  for (size_t k = places.size(); k-- > 0;) first_place[owner[k]] = k;
+  for (size_t i = n; i-- > 0;) first_place[i] = std::min(first_place[i], first_place[i + 1]);
 
-  struct Key {
-    std::string path;
-    std::string_view name;
-    std::string comment;
-    size_t index;
-  };
-  std::vector<Key> keys(n);
+  // Texts that are no views into the tree are kept in scratch.texts, which
+  // is made large enough first: its strings must not move.
+  std::vector<std::string>& texts = scratch.texts;
+  texts.clear();
+  texts.reserve(2 * n);
+  std::vector<Key>& keys = scratch.keys;
+  keys.resize(n);
   for (size_t i = 0; i < n; ++i) {
     auto s = static_cast<ast::ImportSpec*>(specs[i]);
-    keys[i] = {ImportPath(s), ImportName(s), CommentText(s->comment), i};
+    std::string_view path = ImportPath(s, &texts.emplace_back());
+    std::string_view comment;
+    if (s->comment) comment = texts.emplace_back(CommentText(s->comment));
+    keys[i] = {path, ImportName(s), comment, i};
   }
-  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+  const auto less = [](const Key& a, const Key& b) {
     if (a.path != b.path) return a.path < b.path;
     if (a.name != b.name) return a.name < b.name;
     return a.comment < b.comment;
-  });
+  };
+  if (!std::is_sorted(keys.begin(), keys.end(), less)) std::stable_sort(keys.begin(), keys.end(), less);
 
   // Drop a spec that equals the next one and has no comment of its own.
-  std::vector<size_t> kept;
-  kept.reserve(n);
+  std::vector<size_t>& kept = scratch.kept;
+  kept.clear();
   for (size_t i = 0; i < n; ++i) {
     auto s = static_cast<ast::ImportSpec*>(specs[keys[i].index]);
     bool collapse = false;
@@ -169,7 +218,8 @@ size_t SortRun(printer::LineTable* lines, ast::File* f, ast::Spec** specs, size_
 
   // The sorted specs take the positions of the run in order, and their
   // comments follow them.
-  std::vector<ast::Spec*> sorted(kept.size());
+  std::vector<ast::Spec*>& sorted = scratch.sorted;
+  sorted.resize(kept.size());
   for (size_t i = 0; i < kept.size(); ++i) {
     auto s = static_cast<ast::ImportSpec*>(specs[kept[i]]);
     sorted[i] = s;
@@ -177,7 +227,8 @@ size_t SortRun(printer::LineTable* lines, ast::File* f, ast::Spec** specs, size_
     if (s->name) s->name->name_pos = pos[i].start;
     s->path->value_pos = pos[i].start;
     s->end_pos = pos[i].end;
-    for (const CommentPlace& c : owned[kept[i]]) {
+    for (size_t k = first_place[kept[i]]; k < first_place[kept[i] + 1]; ++k) {
+      const CommentPlace& c = places[k];
       for (ast::Comment* cm : c.group->list) {
         const Pos to = c.left ? pos[i].start - 1 : pos[i].end;
         if (cm->slash != to) *changed = true;
@@ -187,9 +238,10 @@ size_t SortRun(printer::LineTable* lines, ast::File* f, ast::Spec** specs, size_
   }
   for (size_t i = 0; i < sorted.size(); ++i) specs[i] = sorted[i];
 
-  std::stable_sort(comments, comments + ncomments, [](const ast::CommentGroup* a, const ast::CommentGroup* b) {
+  const auto earlier = [](const ast::CommentGroup* a, const ast::CommentGroup* b) {
     return ast::Start(a) < ast::Start(b);
-  });
+  };
+  if (!std::is_sorted(comments, comments + ncomments, earlier)) std::stable_sort(comments, comments + ncomments, earlier);
   return sorted.size();
 }
 
