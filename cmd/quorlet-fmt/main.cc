@@ -145,23 +145,28 @@ bool IsGoFile(const std::string& name, bool is_dir) {
 }
 
 // The walk of filepath.WalkDir: entries in name order, directories entered
-// (symbolic links are not followed); an unreadable directory ends the walk
+// (symbolic links are not followed), each entry's type taken from its
+// directory as far as that tells it; an unreadable directory ends the walk
 // with an error.
 bool Walk(const std::string& dir, std::vector<Task>* tasks, std::string* error) {
-  std::vector<std::string> names;
-  std::string e = platform::fs::ReadDirNames(dir, &names);
+  std::vector<platform::fs::DirEntry> entries;
+  std::string e = platform::fs::ReadDirEntries(dir, &entries);
   if (!e.empty()) {
     *error = e;
     return false;
   }
-  for (const std::string& name : names) {
-    std::string path = platform::fs::Join(dir, name);
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) continue;
-    bool is_dir = S_ISDIR(st.st_mode);
+  for (const platform::fs::DirEntry& entry : entries) {
+    std::string path = platform::fs::Join(dir, entry.name);
+    bool is_dir = entry.type == platform::fs::DirEntry::kDirectory;
+    if (entry.type == platform::fs::DirEntry::kUnknown) {
+      // The directory does not tell: the entry itself does.
+      struct stat st;
+      if (::lstat(path.c_str(), &st) != 0) continue;
+      is_dir = S_ISDIR(st.st_mode);
+    }
     if (is_dir) {
       if (!Walk(path, tasks, error)) return false;
-    } else if (IsGoFile(name, false)) {
+    } else if (IsGoFile(entry.name, false)) {
       Task t;
       t.path = path;
       tasks->push_back(std::move(t));

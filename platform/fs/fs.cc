@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -222,6 +223,41 @@ std::string StatAt(int dir, const char* name, const std::string& path, StatInfo*
   return {};
 }
 
+// ReadDir stores make(entry) for each entry of dir but "." and ".." in
+// *out, which is empty, sorted by before; the errors are ReadDirNames'.
+template <class T, class Make, class Before>
+std::string ReadDir(const std::string& dir, std::vector<T>* out, const Make& make, const Before& before) {
+  // Opened without O_DIRECTORY: like Go, a regular file opens and only the
+  // reading of entries fails.
+  const int fd = OpenPath(dir, O_RDONLY);
+  if (fd < 0) return PathError("open", dir, errno);
+  DIR* stream = ::fdopendir(fd);
+  if (stream == nullptr) {
+    const int err = errno;
+    CloseIgnoringErrors(fd);
+    return PathError("readdirent", dir, err);
+  }
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(stream);
+    if (entry == nullptr) {
+      err = errno;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    out->push_back(make(entry));
+  }
+  ::closedir(stream);
+  if (err != 0) {
+    out->clear();
+    return PathError("readdirent", dir, err);
+  }
+  std::sort(out->begin(), out->end(), before);
+  return {};
+}
+
 void AppendElements(std::string* joined, std::string_view element) {
   if (element.empty()) return;
   if (!joined->empty()) joined->push_back('/');
@@ -245,35 +281,25 @@ std::string PathError(std::string_view op, std::string_view path, int errnum) {
 
 std::string ReadDirNames(const std::string& dir, std::vector<std::string>* names) {
   names->clear();
-  // Opened without O_DIRECTORY: like Go, a regular file opens and only the
-  // reading of entries fails.
-  const int fd = OpenPath(dir, O_RDONLY);
-  if (fd < 0) return PathError("open", dir, errno);
-  DIR* stream = ::fdopendir(fd);
-  if (stream == nullptr) {
-    const int err = errno;
-    CloseIgnoringErrors(fd);
-    return PathError("readdirent", dir, err);
-  }
-  int err = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(stream);
-    if (entry == nullptr) {
-      err = errno;
-      break;
-    }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    names->emplace_back(name);
-  }
-  ::closedir(stream);
-  if (err != 0) {
-    names->clear();
-    return PathError("readdirent", dir, err);
-  }
-  std::sort(names->begin(), names->end());
-  return {};
+  return ReadDir(
+      dir, names, [](const dirent* entry) { return std::string(entry->d_name); }, std::less<std::string>());
+}
+
+std::string ReadDirEntries(const std::string& dir, std::vector<DirEntry>* entries) {
+  entries->clear();
+  return ReadDir(
+      dir, entries,
+      [](const dirent* entry) {
+        DirEntry e;
+        e.name = entry->d_name;
+        if (entry->d_type == DT_DIR) {
+          e.type = DirEntry::kDirectory;
+        } else if (entry->d_type != DT_UNKNOWN) {
+          e.type = DirEntry::kOther;
+        }
+        return e;
+      },
+      [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
 }
 
 std::string ReadFile(const std::string& path, std::string* contents) {

@@ -28,6 +28,19 @@ std::string PathError(std::string_view op, std::string_view path, int errnum);
 // directory". It does not look into subdirectories.
 std::string ReadDirNames(const std::string& dir, std::vector<std::string>* names);
 
+// An entry of a directory, with its type as far as the directory tells it
+// without a look-up of the entry's own: a directory, something else
+// (symbolic links included, which are not followed), or not known, where
+// the file system does not say.
+struct DirEntry {
+  enum Type : unsigned char { kUnknown, kDirectory, kOther };
+  std::string name;
+  Type type = kUnknown;
+};
+
+// ReadDirEntries is ReadDirNames with each entry's type.
+std::string ReadDirEntries(const std::string& dir, std::vector<DirEntry>* entries);
+
 // ReadFile stores the whole content of the file at path in *contents.
 // Errors: "open PATH: ..." (a dangling symbolic link gives "no such file or
 // directory"), "read PATH: ..." ("is a directory" for a directory).

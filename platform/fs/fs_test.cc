@@ -91,6 +91,32 @@ TEST_F(FsTest, ReadDirNamesErrors) {
     std::vector<std::string> names = {"stale"};
     EXPECT_EQ(ReadDirNames(c.dir, &names), c.want);
     EXPECT_TRUE(names.empty());
+    std::vector<DirEntry> entries(1);
+    EXPECT_EQ(ReadDirEntries(c.dir, &entries), c.want);
+    EXPECT_TRUE(entries.empty());
+  }
+}
+
+// ReadDirEntries gives ReadDirNames' names with their types, where the
+// file system tells them: links are not followed.
+TEST_F(FsTest, ReadDirEntriesTellDirectoriesWithoutFollowingLinks) {
+  Touch("b.go");
+  MakeDir("a");
+  MakeDir("c.go");
+  Link("a", "link");
+  Link("nowhere", "dangling.go");
+  std::vector<std::string> names;
+  ASSERT_EQ(ReadDirNames(root_, &names), "");
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(ReadDirEntries(root_, &entries), "");
+  ASSERT_EQ(entries.size(), names.size());
+  const DirEntry::Type want[] = {DirEntry::kDirectory, DirEntry::kOther, DirEntry::kDirectory, DirEntry::kOther,
+                                 DirEntry::kOther};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].name, names[i]);
+    if (entries[i].type != DirEntry::kUnknown) {
+      EXPECT_EQ(entries[i].type, want[i]) << names[i];
+    }
   }
 }
 
