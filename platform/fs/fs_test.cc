@@ -316,7 +316,8 @@ TEST_F(FsTest, DirCacheLooksUpAsThePath) {
   ASSERT_GE(too_long.size(), static_cast<size_t>(PATH_MAX));
   std::vector<std::string> paths;
   for (const char* name : {"a.go", "missing.go", "dir", "dir/", "dir/b.go", "dir/../a.go", "dirlink/b.go", "dir/a.go",
-                           "dangling.go", "a.go/x", "a.go/", "missing/b.go"}) {
+                           "dangling.go", "a.go/x", "a.go/", "missing/b.go", "dirlink/../a.go", "dir//b.go", "dir/./b.go",
+                           "dir/b.go"}) {
     paths.push_back(At(name));
   }
   paths.insert(paths.end(), {At(deep + "/short.go"), too_long, "/", "relative.go", std::string("a\0b", 3), At("a.go")});
