@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -69,7 +70,7 @@ void Process(const Settings& s, Task* t, const std::string* stdin_src) {
   // Each thread reads its files into memory it keeps for the next one.
   thread_local platform::fs::FileReader reader;
   std::string_view src;
-  std::string filename = t->path.empty() ? "<standard input>" : t->path;
+  const std::string_view filename = t->path.empty() ? std::string_view("<standard input>") : t->path;
   gofront::format::SourceOptions opts;
   opts.all_errors = s.all_errors;
   opts.fragment_ok = stdin_src != nullptr;
@@ -93,7 +94,7 @@ void Process(const Settings& s, Task* t, const std::string* stdin_src) {
     // The file needs more memory than the process may have (a deeply
     // nested file's output grows with the square of its depth): it fails
     // alone, and the memory its formatting held is free again.
-    t->err += filename + ": out of memory\n";
+    t->err.append(filename).append(": out of memory\n");
     t->failed = true;
     return;
   }
@@ -103,7 +104,7 @@ void Process(const Settings& s, Task* t, const std::string* stdin_src) {
     return;
   }
   if (res != src) {
-    if (s.list) t->out += filename + "\n";
+    if (s.list) t->out.append(filename).push_back('\n');
     if (s.write) {
       platform::fs::ReplaceResult r = platform::fs::ReplaceFile(t->path, res);
       if (r.stage != platform::fs::ReplaceResult::kOk) {
@@ -112,7 +113,7 @@ void Process(const Settings& s, Task* t, const std::string* stdin_src) {
         return;
       }
     }
-    if (s.diff) t->out += quorlet_fmt::UnifiedDiff(filename + ".orig", src, filename, res);
+    if (s.diff) t->out += quorlet_fmt::UnifiedDiff(std::string(filename) + ".orig", src, filename, res);
   }
   if (!s.list && !s.write && !s.diff) t->out += res;
 }
