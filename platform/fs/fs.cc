@@ -228,28 +228,26 @@ std::string StatAt(int dir, const char* name, const std::string& path, StatInfo*
 template <class T, class Make, class Before>
 std::string ReadDir(const std::string& dir, std::vector<T>* out, const Make& make, const Before& before) {
   // Opened without O_DIRECTORY: like Go, a regular file opens and only the
-  // reading of entries fails.
+  // reading of entries fails. The entries are read straight into a buffer
+  // here, without the checks and the buffer of a directory stream.
   const int fd = OpenPath(dir, O_RDONLY);
   if (fd < 0) return PathError("open", dir, errno);
-  DIR* stream = ::fdopendir(fd);
-  if (stream == nullptr) {
-    const int err = errno;
-    CloseIgnoringErrors(fd);
-    return PathError("readdirent", dir, err);
-  }
+  alignas(dirent64) char buffer[size_t{32} << 10];
   int err = 0;
   for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(stream);
-    if (entry == nullptr) {
-      err = errno;
-      break;
+    const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    for (size_t at = 0; at < static_cast<size_t>(n);) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      out->push_back(make(entry));
     }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    out->push_back(make(entry));
   }
-  ::closedir(stream);
+  CloseIgnoringErrors(fd);
   if (err != 0) {
     out->clear();
     return PathError("readdirent", dir, err);
@@ -282,14 +280,14 @@ std::string PathError(std::string_view op, std::string_view path, int errnum) {
 std::string ReadDirNames(const std::string& dir, std::vector<std::string>* names) {
   names->clear();
   return ReadDir(
-      dir, names, [](const dirent* entry) { return std::string(entry->d_name); }, std::less<std::string>());
+      dir, names, [](const dirent64* entry) { return std::string(entry->d_name); }, std::less<std::string>());
 }
 
 std::string ReadDirEntries(const std::string& dir, std::vector<DirEntry>* entries) {
   entries->clear();
   return ReadDir(
       dir, entries,
-      [](const dirent* entry) {
+      [](const dirent64* entry) {
         DirEntry e;
         e.name = entry->d_name;
         if (entry->d_type == DT_DIR) {
