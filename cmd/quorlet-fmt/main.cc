@@ -118,11 +118,13 @@ void Process(const Settings& s, Task* t, const std::string* stdin_src) {
   if (!s.list && !s.write && !s.diff) t->out += res;
 }
 
-// ReserveHeap grows the calling thread's heap at once to the size that
-// the files of a usual run need at most. The allocator otherwise grows it
-// in steps of a few pages, each a call into the kernel to make them
-// writable, as the first files take their memory; the block is freed
-// untouched, so it costs no memory until it is used.
+// ReserveHeap takes and frees a block as large as the files of a usual
+// run need at most. glibc's allocator then keeps that much of the thread's
+// heap from one file to the next (freeing so large a block raises its
+// thresholds for mapping blocks apart and for giving memory back), instead
+// of growing the heap again a few pages at a time, each a call into the
+// kernel, as the next files take their memory. The block is never touched,
+// so it costs no memory.
 void ReserveHeap() {
   constexpr size_t kUsualPeak = size_t{16} << 20;
   void* volatile block = std::malloc(kUsualPeak);
