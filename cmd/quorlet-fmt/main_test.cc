@@ -32,6 +32,16 @@ testsupport::RunResult Fmt(std::vector<std::string> args, std::string_view in = 
 
 bool HaveGofmt() { return !testsupport::GoRoot().empty(); }
 
+// Where gofmt is installed: it gives what ours gave for args, run in cwd.
+void ExpectAsGofmt(std::vector<std::string> args, const testsupport::RunResult& ours, const std::string& cwd) {
+  if (!HaveGofmt()) return;
+  args.insert(args.begin(), "gofmt");
+  auto theirs = testsupport::Run(args, {}, cwd);
+  EXPECT_EQ(ours.status, theirs.status);
+  EXPECT_EQ(ours.out, theirs.out);
+  EXPECT_EQ(ours.err, theirs.err);
+}
+
 class Dir {
  public:
   Dir() : path_(testsupport::MakeTempDir()) {}
@@ -214,13 +224,7 @@ TEST(QuorletFmtTest, ArgumentsAcrossDirectories) {
   EXPECT_EQ(ours.err,
             "stat d/missing/x.go: no such file or directory\nstat d/a.go/: not a directory\n"
             "stat d/nope.go: no such file or directory\n");
-  if (!HaveGofmt()) return;
-  std::vector<std::string> gofmt = args;
-  gofmt.insert(gofmt.begin(), "gofmt");
-  auto theirs = testsupport::Run(gofmt, {}, d.path());
-  EXPECT_EQ(ours.status, theirs.status);
-  EXPECT_EQ(ours.out, theirs.out);
-  EXPECT_EQ(ours.err, theirs.err);
+  ExpectAsGofmt(args, ours, d.path());
 }
 
 // Arguments named like Go files that are none: a directory is walked in
@@ -242,13 +246,7 @@ TEST(QuorletFmtTest, GoNamedArgumentsThatAreNoFiles) {
   EXPECT_EQ(ours.err,
             "read link.go: is a directory\nstat dangling.go: no such file or directory\n"
             "stat a.go/b.go: not a directory\n");
-  if (!HaveGofmt()) return;
-  std::vector<std::string> gofmt = args;
-  gofmt.insert(gofmt.begin(), "gofmt");
-  auto theirs = testsupport::Run(gofmt, {}, d.path());
-  EXPECT_EQ(ours.status, theirs.status);
-  EXPECT_EQ(ours.out, theirs.out);
-  EXPECT_EQ(ours.err, theirs.err);
+  ExpectAsGofmt(args, ours, d.path());
 }
 
 TEST(QuorletFmtTest, Diff) {
