@@ -355,7 +355,7 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
     if (prev.IsValid() && next_valid) {
       // Elements printed at depth 1 print as they measure: the writer
       // measures them by writing them ahead.
-      int whole = depth == 1 && !pair && out_ ? Prewrite(x, start) : -1;
+      int whole = depth == 1 && !pair && OneLineOn() ? Prewrite(x, start) : -1;
       if (whole < 0) whole = NodeSize(x, kInf, start);
       if (whole <= kInf) size = pair ? NodeSize(pair->key, kInf) : whole;
     }
@@ -487,7 +487,7 @@ void Printer::Parameters(const ast::FieldList* fields, ParamMode mode) {
 }
 
 void Printer::Signature(const ast::FuncType* sig) {
-  if (out_ && !frozen_ && !oneline_off_ && TryOneLineSignature(sig)) return;
+  if (OneLineOn() && TryOneLineSignature(sig)) return;
   if (sig->type_params) Parameters(sig->type_params, kFuncTParam);
   if (sig->params) {
     Parameters(sig->params, kFuncParam);
@@ -757,7 +757,7 @@ void Printer::ImportPath(const ast::BasicLit* lit) {
 // Every expression but a name, which Expr1 prints itself.
 void Printer::ExprSlow(const ast::Expr* expr, int prec1, int depth) {
   if (overflow_) return;
-  if (out_ && !frozen_ && !oneline_off_ && TryOneLine(expr, prec1, depth)) return;
+  if (OneLineOn() && TryOneLine(expr, prec1, depth)) return;
   switch (expr->kind) {
     // These start with their left operand, which sets the same position
     // itself; finding it here would walk operand chains again and again.
@@ -1157,7 +1157,7 @@ void Printer::Stmt(const ast::Stmt* stmt, bool next_is_rbrace) {
   if (overflow_) return;
   SetPos(ast::Start(stmt));
   // Simple statements on one line print as their expressions do.
-  if (IsSimpleStmt(stmt->kind) && out_ && !frozen_ && !oneline_off_ && TryOneLine(stmt, 0, 0)) return;
+  if (IsSimpleStmt(stmt->kind) && OneLineOn() && TryOneLine(stmt, 0, 0)) return;
   switch (stmt->kind) {
     case Kind::BadStmt:
       Text("BadStmt");

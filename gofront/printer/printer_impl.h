@@ -572,6 +572,9 @@ class Printer {
   // no comment among them: every token would take the short path then.
   // False (with nothing written) when x does not qualify.
   bool TryOneLine(const ast::Node* x, int prec1, int depth);
+  // Whether the writer may be tried: in a normal printer, outside frozen
+  // declarations, until a file's budget for failed attempts is spent.
+  bool OneLineOn() const { return out_ && !frozen_ && !oneline_off_; }
   // The same for the parameters and results of sig, without "func".
   bool TryOneLineSignature(const ast::FuncType* sig);
   bool OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool signature);
@@ -584,7 +587,8 @@ class Printer {
   void NoteWasted(long steps);
   // Writes list element x (printed at depth 1, from start) ahead into
   // prewrite_ and returns its size, which is what NodeSize would find; -1
-  // when the writer cannot. TryOneLine then copies the text for x.
+  // when the writer cannot. TryOneLine then copies the text for x. Only
+  // when OneLineOn().
   int Prewrite(const ast::Expr* x, Pos start);
   void Expr0(const ast::Expr* x, int depth) { Expr1(x, token::kLowestPrec, depth); }
   void Expr(const ast::Expr* x) { Expr1(x, token::kLowestPrec, 1); }

@@ -143,10 +143,7 @@ class OneLineSizer {
   }
   // The position a list's comma gets: that of the element after it.
   static Pos CommaPos([[maybe_unused]] const ast::Node* next) {
-    if constexpr (kWrite) {
-      Pos p = ast::KnownStart(next);
-      return p != 0 ? p : ast::Start(next);
-    }
+    if constexpr (kWrite) return ast::Start(next);
     return 0;
   }
   bool Compound(const ast::Expr* x, int prec1, int depth);
@@ -687,6 +684,10 @@ bool IsQuickSizeKind(Kind k) {
   }
 }
 
+// Kinds the writer leaves to the printer: a lone literal has a short path
+// of its own, function literals have bodies.
+bool WriterSkips(Kind k) { return k == Kind::BasicLit || k == Kind::FuncLit || k == Kind::BadExpr; }
+
 }  // namespace
 
 QuickSizeCheck quick_size_check;
@@ -791,12 +792,8 @@ inline void Printer::OneLineCommit(const OneLineResult& r, Pos start, Pos lo) {
 }
 
 bool Printer::TryOneLine(const ast::Node* x, int prec1, int depth) {
-  // A lone literal has a short path of its own; function literals have
-  // bodies.
-  if (x->kind == Kind::BasicLit || x->kind == Kind::FuncLit || x->kind == Kind::BadExpr) return false;
-  Pos start = ast::KnownStart(x);
-  if (start == 0) start = ast::Start(x);
-  return OneLine(x, start, prec1, depth, false);
+  if (WriterSkips(x->kind)) return false;
+  return OneLine(x, ast::Start(x), prec1, depth, false);
 }
 
 bool Printer::TryOneLineSignature(const ast::FuncType* sig) {
@@ -849,10 +846,7 @@ bool Printer::OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool 
 
 int Printer::Prewrite(const ast::Expr* x, Pos start) {
   prewritten_.node = nullptr;
-  if (x->kind == Kind::Ident || x->kind == Kind::BasicLit || x->kind == Kind::FuncLit || x->kind == Kind::BadExpr ||
-      oneline_off_ || frozen_) {
-    return -1;
-  }
+  if (x->kind == Kind::Ident || WriterSkips(x->kind)) return -1;
   const LineTable& lt = *shared_->lines;
   if (!lt.Contains(start)) return -1;
   Pos lo, hi;
