@@ -741,20 +741,16 @@ void Printer::WriteComment(const CommentRef& c) {
     // Indentation would make a line directive invalid.
     indent_ = 0;
   }
-  if (text.size() > 1 && text[1] == '/') {
-    if (out_ && MaybeBuildLine(text)) {
+  const bool line_comment = text.size() > 1 && text[1] == '/';
+  if (line_comment || text.find('\n') == std::string_view::npos) {
+    // One line: nothing to re-indent.
+    if (line_comment && out_ && MaybeBuildLine(text)) {
       if (IsGoBuild(text)) {
         go_build_.push_back(used_);
       } else if (IsPlusBuild(text)) {
         plus_build_.push_back(used_);
       }
     }
-    WriteString(pos, TrimRight(text), true);
-    indent_ = saved_indent;
-    return;
-  }
-  if (text.find('\n') == std::string_view::npos) {
-    // One line: nothing to re-indent.
     if (!text.empty()) WriteString(pos, TrimRight(text), true);
     indent_ = saved_indent;
     return;
