@@ -270,7 +270,7 @@ bool FormatFile(token::FileSet& fset, ast::File* file, std::string* out, std::st
   scanner::ErrorList errs;
   ast::File* again = parser::ParseFile(fset, "", first, arena, parser::kParseComments, &errs);
   if (!errs.empty() || !again) {
-    if (error) *error = "format.Node internal error (" + errs.String() + ")";
+    if (error) error->assign("format.Node internal error (").append(errs.String()).append(")");
     return false;
   }
   *out = SortAndPrint(fset, again, 0);
