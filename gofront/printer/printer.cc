@@ -109,6 +109,7 @@ LineTable& LineTable::operator=(const LineTable& o) {
   size_ = o.size_;
   span_ = o.span_;
   merged_ = o.merged_;
+  blocks_.clear();
   starts_ = merged_.empty() ? o.starts_ : merged_.data();
   nstarts_ = o.nstarts_;
   hint_ = o.hint_;
@@ -118,18 +119,43 @@ LineTable& LineTable::operator=(const LineTable& o) {
 }
 
 int LineTable::LineSlow(token::Pos p) const {
-  // Look-ups that miss the hint mostly land near it (the end of a list,
-  // then back).
-  const int i = token::LineIndexNear(starts_, static_cast<size_t>(nstarts_), p - base_,
-                                     static_cast<size_t>(hint_ < nstarts_ ? hint_ : 0));
+  const int off = p - base_;
+  int i = hint_ < nstarts_ ? hint_ : 0;
+  // Look-ups that miss the hint mostly land on the next line or the one
+  // after; the others start from the line of their block, which is at most
+  // a few line starts before them.
+  const bool after = starts_[i] <= off;
+  if (after && (i + 1 == nstarts_ || starts_[i + 1] > off)) {
+    // the hint's own line
+  } else if (after && (i + 2 >= nstarts_ || starts_[i + 2] > off)) {
+    ++i;
+  } else {
+    if (blocks_.empty()) BuildBlocks();
+    i = blocks_[static_cast<size_t>(off) >> kBlockShift];
+    while (i + 1 < nstarts_ && starts_[i + 1] <= off) ++i;
+  }
   SetHint(i);
   return i + 1;
+}
+
+void LineTable::BuildBlocks() const {
+  // A block's line index is the number of line starts after the first at
+  // or before the block's first byte: each start counts from the first
+  // block that begins at or after it.
+  constexpr int kBlock = 1 << kBlockShift;
+  blocks_.assign((static_cast<size_t>(size_) >> kBlockShift) + 1, 0);
+  for (int i = 1; i < nstarts_; ++i) {
+    const size_t b = static_cast<size_t>(starts_[i] + kBlock - 1) >> kBlockShift;
+    if (b < blocks_.size()) ++blocks_[b];
+  }
+  for (size_t b = 1; b < blocks_.size(); ++b) blocks_[b] += blocks_[b - 1];
 }
 
 void LineTable::MergeLine(int line) {
   if (line < 1 || line >= LineCount()) return;
   if (merged_.empty()) merged_.assign(starts_, starts_ + nstarts_);
   merged_.erase(merged_.begin() + line);
+  blocks_.clear();
   starts_ = merged_.data();
   nstarts_ = static_cast<int>(merged_.size());
   hint_ = 0;
