@@ -87,7 +87,11 @@ Spellings::Spellings() {
     Tok t = static_cast<Tok>(i);
     bool semi = t == Tok::BREAK || t == Tok::CONTINUE || t == Tok::FALLTHROUGH || t == Tok::RETURN ||
                 t == Tok::INC || t == Tok::DEC || t == Tok::RPAREN || t == Tok::RBRACK || t == Tok::RBRACE;
-    of[i] = {token::String(t), semi};
+    const std::string_view text = token::String(t);
+    char* r = room[i];
+    std::memset(r, 0, kSpellingRoom);
+    std::memcpy(r, text.data(), std::min(text.size(), kSpellingRoom));
+    of[i] = {std::string_view(r, text.size()), semi};
   }
 }
 const Spellings kSpellings;
@@ -451,8 +455,9 @@ void Printer::Token(Tok t) {
   const Spelling& sp = kSpellings.of[static_cast<int>(t)];
   const bool combine = MayCombine(last_tok_, sp.text[0]);
   last_tok_ = t;
-  if (QuickReady(sp.text.size()) && QuickBlank()) {
-    QuickWrite(sp.text, combine || nws_ == 1, sp.implies_semi);
+  // The copy takes the spelling's whole room, and the blank one more.
+  if (QuickReady(kSpellingRoom) && QuickBlank()) {
+    QuickWrite<true>(sp.text, combine || nws_ == 1, sp.implies_semi);
     return;
   }
   if (combine) {

@@ -211,13 +211,17 @@ constexpr int kOneLineBodySize = 100;
 constexpr size_t kOneLineBodyStmts = 5;
 
 // Token spellings, and whether a line break after the token would end
-// the statement.
+// the statement. Each spelling lies at the start of kSpellingRoom bytes of
+// its own, so that writers copy all of them, whatever the spelling's
+// length, without a branch on it.
+constexpr size_t kSpellingRoom = 16;
 struct Spelling {
   std::string_view text;
   bool implies_semi;
 };
 struct Spellings {
   Spelling of[static_cast<int>(Tok::keyword_end) + 1];
+  char room[static_cast<int>(Tok::keyword_end) + 1][kSpellingRoom];
   Spellings();
 };
 extern const Spellings kSpellings;
@@ -457,14 +461,21 @@ class Printer {
   bool QuickReady(size_t n) const {
     return out_column_ != 1 && pos_line_ > 0 && pos_offset_ <= quick_stop_ && cap_ - used_ > n;
   }
-  bool QuickBlank() const { return nws_ == 0 || (nws_ == 1 && wsbuf_[0] == kBlank); }
+  bool QuickBlank() const { return (nws_ == 0) | ((nws_ == 1) & (wsbuf_[0] == kBlank)); }
   // What Item does in that case: the blank (which does not move the source
   // position) and the text.
+  // For a spelling (kSpellingRoom bytes of room), the copy of the whole
+  // room.
+  template <bool kSpelling = false>
   void QuickWrite(std::string_view text, bool blank, bool implied_semi) {
     char* d = out_->data() + used_;
     *d = ' ';  // overwritten by the text when there is no blank
     d += blank;
-    CopyBytes(d, text.data(), text.size());
+    if constexpr (kSpelling) {
+      std::memcpy(d, text.data(), kSpellingRoom);
+    } else {
+      CopyBytes(d, text.data(), text.size());
+    }
     int n = static_cast<int>(text.size());
     used_ += static_cast<size_t>(n) + blank;
     written_ += n + blank;

@@ -101,10 +101,16 @@ class OneLineSizer {
   }
   // The printer's names and literals leave the token before the last
   // alone; only tokens move it (shift).
+  // A spelling (kSpelling) is copied with its whole room.
+  template <bool kSpelling = false>
   void Put(std::string_view text, bool blank, Tok t, bool implied_semi, bool shift) {
-    char* d = Room(text.size());
+    char* d = Room(kSpelling ? kSpellingRoom : text.size());
     *d = ' ';  // overwritten by the text when there is no blank
-    CopyBytes(d + blank, text.data(), text.size());
+    if constexpr (kSpelling) {
+      std::memcpy(d + blank, text.data(), kSpellingRoom);
+    } else {
+      CopyBytes(d + blank, text.data(), text.size());
+    }
     at_ += text.size() + blank;
     cur_ += static_cast<int>(text.size());
     last_ = t;
@@ -121,7 +127,7 @@ class OneLineSizer {
         if (!On(p)) failed_ = true;
         cur_ = p;
       }
-      Put(s.text, combine, t, s.implies_semi, true);
+      Put<true>(s.text, combine, t, s.implies_semi, true);
     } else {
       size_ += static_cast<int>(s.text.size()) + combine;
       last_ = t;
