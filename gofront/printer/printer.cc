@@ -93,6 +93,13 @@ Spellings::Spellings() {
     std::memcpy(r, text.data(), std::min(text.size(), kSpellingRoom));
     of[i] = {std::string_view(r, text.size()), semi};
   }
+  for (int prev = 0; prev < kTokens; ++prev) {
+    for (uint64_t& w : combine[prev]) w = 0;
+    for (int next = 0; next < kTokens; ++next) {
+      if (!of[next].text.empty() && MayCombine(static_cast<Tok>(prev), of[next].text[0]))
+        combine[prev][next / 64] |= uint64_t{1} << (next % 64);
+    }
+  }
 }
 const Spellings kSpellings;
 
@@ -453,7 +460,7 @@ void Printer::Token(Tok t) {
   prev_real_ = last_real_;
   last_real_ = t;
   const Spelling& sp = kSpellings.of[static_cast<int>(t)];
-  const bool combine = MayCombine(last_tok_, sp.text[0]);
+  const bool combine = kSpellings.Combine(last_tok_, t);
   last_tok_ = t;
   // The copy takes the spelling's whole room, and the blank one more.
   if (QuickReady(kSpellingRoom) && QuickBlank()) {

@@ -220,9 +220,16 @@ struct Spelling {
   bool implies_semi;
 };
 struct Spellings {
-  Spelling of[static_cast<int>(Tok::keyword_end) + 1];
-  char room[static_cast<int>(Tok::keyword_end) + 1][kSpellingRoom];
+  static constexpr int kTokens = static_cast<int>(Tok::keyword_end) + 1;
+  Spelling of[kTokens];
+  char room[kTokens][kSpellingRoom];
+  // MayCombine(prev, of[next].text[0]), one bit per pair.
+  uint64_t combine[kTokens][(kTokens + 63) / 64];
   Spellings();
+  bool Combine(Tok prev, Tok next) const {
+    const unsigned n = static_cast<unsigned>(next);
+    return (combine[static_cast<int>(prev)][n / 64] >> (n % 64)) & 1;
+  }
 };
 extern const Spellings kSpellings;
 

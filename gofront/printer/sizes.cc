@@ -121,7 +121,7 @@ class OneLineSizer {
   // A token; p is the position the printer gives it, 0 for none.
   void Token(Tok t, [[maybe_unused]] Pos p = 0) {
     const Spelling& s = kSpellings.of[static_cast<int>(t)];
-    const bool combine = MayCombine(last_, s.text[0]);
+    const bool combine = kSpellings.Combine(last_, t);
     if constexpr (kWrite) {
       if (p != 0) {
         if (!On(p)) failed_ = true;
