@@ -92,12 +92,13 @@ class OneLineSizer {
     return true;
   }
   // Room for n more bytes and a blank.
-  char* Room(size_t n) {
-    if (at_ + n + 1 > room_) {
-      out_->resize(std::max(out_->size() * 2, at_ + n + 256));
-      room_ = out_->size();
-    }
+  [[gnu::always_inline]] char* Room(size_t n) {
+    if (at_ + n + 1 > room_) [[unlikely]] Grow(n);
     return out_->data() + at_;
+  }
+  [[gnu::noinline]] void Grow(size_t n) {
+    out_->resize(std::max(out_->size() * 2, at_ + n + 256));
+    room_ = out_->size();
   }
   // The printer's names and literals leave the token before the last
   // alone; only tokens move it (shift).
