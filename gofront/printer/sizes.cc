@@ -120,7 +120,7 @@ class OneLineSizer {
     implied_semi_ = implied_semi;
   }
   // A token; p is the position the printer gives it, 0 for none.
-  void Token(Tok t, [[maybe_unused]] Pos p = 0) {
+  [[gnu::always_inline]] void Token(Tok t, [[maybe_unused]] Pos p = 0) {
     const Spelling& s = kSpellings.of[static_cast<int>(t)];
     const bool combine = kSpellings.Combine(last_, t);
     if constexpr (kWrite) {
