@@ -47,7 +47,7 @@ class OneLineSizer {
   }
   bool Stmt(const ast::Stmt* s);
   bool Signature(const ast::FuncType* sig);
-  void Blank() {
+  [[gnu::always_inline]] void Blank() {
     if constexpr (kWrite) {
       *Room(0) = ' ';
       ++at_;
@@ -104,7 +104,7 @@ class OneLineSizer {
   // alone; only tokens move it (shift).
   // A spelling (kSpelling) is copied with its whole room.
   template <bool kSpelling = false>
-  void Put(std::string_view text, bool blank, Tok t, bool implied_semi, bool shift) {
+  [[gnu::always_inline]] void Put(std::string_view text, bool blank, Tok t, bool implied_semi, bool shift) {
     char* d = Room(kSpelling ? kSpellingRoom : text.size());
     *d = ' ';  // overwritten by the text when there is no blank
     if constexpr (kSpelling) {
