@@ -126,6 +126,7 @@ LineTable& LineTable::operator=(const LineTable& o) {
   hint_ = o.hint_;
   hint_start_ = o.hint_start_;
   hint_len_ = o.hint_len_;
+  hint_len2_ = o.hint_len2_;
   return *this;
 }
 
@@ -172,6 +173,7 @@ void LineTable::MergeLine(int line) {
   hint_ = 0;
   hint_start_ = 0;
   hint_len_ = 0;
+  hint_len2_ = 0;
 }
 
 // ---- Printer: output -------------------------------------------------------

@@ -32,6 +32,11 @@ class LineTable {
     // in the file, so a hit also means that p does).
     unsigned rel = static_cast<unsigned>(p - base_ - hint_start_);
     if (rel < hint_len_) return hint_ + 1;
+    // The next line, the most common miss.
+    if (rel < hint_len2_) {
+      SetHint(hint_ + 1);
+      return hint_ + 1;
+    }
     if (!Contains(p)) return 0;
     return LineSlow(p);
   }
@@ -70,6 +75,8 @@ class LineTable {
     hint_start_ = starts_[i];
     int end = i + 1 < nstarts_ ? starts_[i + 1] : size_ + 1;
     hint_len_ = static_cast<unsigned>(end - hint_start_);
+    int end2 = i + 2 < nstarts_ ? starts_[i + 2] : size_ + 1;
+    hint_len2_ = i + 1 < nstarts_ ? static_cast<unsigned>(end2 - hint_start_) : 0;
   }
   int base_ = 0;
   int size_ = -1;
@@ -87,6 +94,7 @@ class LineTable {
   mutable int hint_ = 0;     // index of the line found last
   mutable int hint_start_ = 0;     // its start offset
   mutable unsigned hint_len_ = 0;  // and its length; 0 before the first look-up
+  mutable unsigned hint_len2_ = 0;  // its length with the next line's, 0 for the last line
 };
 
 struct Options {
