@@ -388,6 +388,55 @@ void AppendLines(std::string* x, std::string_view y) {
   x->append(y);
 }
 
+// The length of the text at out[at..) that renders as block does: the
+// same bytes, except that an escaped line of block may stand there without
+// its escape bytes, which changes nothing for a line without tabs, line
+// breaks or blanks at its end, and that such a line or an empty one may end
+// in a form feed, which ends a line of one cell as a newline does. npos if
+// there is no such text.
+size_t RendersAs(std::string_view out, size_t at, std::string_view block) {
+  size_t j = at;
+  for (size_t i = 0; i < block.size();) {
+    if (block[i] != kEscape) {
+      if (j >= out.size()) return std::string_view::npos;
+      const bool feed =
+          block[i] == '\n' && out[j] == '\f' && (i == 0 || block[i - 1] == kEscape || block[i - 1] == '\n');
+      if (out[j] != block[i] && !feed) return std::string_view::npos;
+      ++i;
+      ++j;
+      continue;
+    }
+    const size_t close = block.find(kEscape, i + 1);
+    if (close == std::string_view::npos) return std::string_view::npos;
+    std::string_view escaped = block.substr(i, close + 1 - i);
+    if (j >= out.size() || out[j] != kEscape) {
+      escaped = escaped.substr(1, escaped.size() - 2);
+      if (escaped.empty() || escaped.find_first_of("\t\v\n\f") != std::string_view::npos ||
+          escaped.back() == ' ')
+        return std::string_view::npos;
+    }
+    if (out.substr(j, escaped.size()) != escaped) return std::string_view::npos;
+    j += escaped.size();
+    i = close + 1;
+  }
+  return j - at;
+}
+
+// Whether the text stays as it is: the lines to delete follow each other
+// from insert on, and with the blank line after them they render as block.
+bool InPlace(const std::string& out, size_t insert, std::string_view block,
+             const std::vector<size_t>& to_delete) {
+  size_t start = insert;
+  for (size_t at : to_delete) {
+    if (at != start) return false;
+    start = at + LineAt(out, at).size();
+  }
+  if (RendersAs(out, insert, block) != start + 1 - insert) return false;
+  // The text after that loses a doubled line break at its end.
+  const size_t n = out.size();
+  return n < start + 3 || !IsNL(out[n - 1]) || !IsNL(out[n - 2]);
+}
+
 }  // namespace
 
 bool IsGoBuild(std::string_view line) {
@@ -470,6 +519,7 @@ void FixBuildLines(std::string* text, const std::vector<size_t>& go_build,
   std::vector<size_t> to_delete(go_build);
   to_delete.insert(to_delete.end(), plus_build.begin(), plus_build.end());
   std::sort(to_delete.begin(), to_delete.end());
+  if (InPlace(out, insert, block, to_delete)) return;
 
   std::string after;
   size_t start = insert;

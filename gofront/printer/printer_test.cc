@@ -373,6 +373,38 @@ const CanonicalCase kCanonical[] = {
      "var p *int\n"
      "var q = (*T)(nil)\n"
      "var r = *(*int)(ptr)\n"},
+    {"build lines in place after a header",
+     "// Copyright 2022 The Authors.\n"
+     "\n"
+     "//go:build linux && (386 || amd64)\n"
+     "// +build linux\n"
+     "// +build 386 amd64\n"
+     "\n"
+     "// Package p does things.\n"
+     "package p\n"},
+    {"go:build line alone",
+     "//go:build ignore\n"
+     "\n"
+     "package main\n"
+     "\n"
+     "func main() {}\n"},
+    {"build lines before aligned text",
+     "//go:build linux\n"
+     "// +build linux\n"
+     "\n"
+     "// Code generated. DO NOT EDIT.\n"
+     "\n"
+     "package p\n"
+     "\n"
+     "const (\n"
+     "\tA  = 1 // one\n"
+     "\tBB = 2\n"
+     ")\n"},
+    {"two go:build lines stay as they are",
+     "//go:build linux\n"
+     "//go:build darwin\n"
+     "\n"
+     "package p\n"},
 };
 
 // Sources and what gofmt makes of them.
@@ -505,6 +537,33 @@ const TransformCase kTransforms[] = {
      "package p\n",
      "//go:build linux && 386\n"
      "// +build linux,386\n"
+     "\n"
+     "package p\n"},
+    {"build lines apart come together",
+     "//go:build linux\n"
+     "\n"
+     "// +build linux\n"
+     "\n"
+     "package p\n",
+     "//go:build linux\n"
+     "// +build linux\n"
+     "\n"
+     "package p\n"},
+    {"go:build with a tab",
+     "//go:build\tlinux\n"
+     "\n"
+     "package p\n",
+     "//go:build linux\n"
+     "\n"
+     "package p\n"},
+    {"build lines in place before a doubled line end",
+     "//go:build linux\n"
+     "// +build linux\n"
+     "\n"
+     "package p\n"
+     "\n",
+     "//go:build linux\n"
+     "// +build linux\n"
      "\n"
      "package p\n"},
     {"a go:build line that does not parse stays",
