@@ -735,6 +735,7 @@ std::string Render(std::string& raw);
 // For tests: when set, Render copies plain text as on processors without
 // AVX2.
 extern std::atomic<bool> render_without_avx2;
+extern std::atomic<bool> render_without_simple_align;  // and aligns all with the tabwriter
 
 // Number literal in gofmt's normal form (lower-case prefixes and exponent
 // letters, integer imaginaries without leading zeros); returns lit itself

@@ -1192,6 +1192,31 @@ TEST(RenderTest, SameWithoutAvx2) {
   }
 }
 
+// Render lays out stretches without escapes and with ASCII cells itself:
+// just as the tabwriter does, on texts of the pieces the printer writes
+// (wide cells that need more than one tab, text outside ASCII, escapes in
+// some of them).
+TEST(RenderTest, SameWithoutSimpleAlign) {
+  static constexpr const char* kPieces[] = {"a", "bb", "cccccccccc", " ", "\t", "\t", "\t", "\t\t",
+                                            "\n", "\n", "\n\t", "\f", "\v", "\v", "\xc3\xa9", "\xff"};
+  uint64_t seed = 1;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(seed >> 33);
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const size_t pieces = std::size(kPieces) - (i % 3 == 0 ? 0 : 1);  // escapes in a third
+    std::string text;
+    for (uint32_t k = next() % 300; k > 0; --k) text += kPieces[next() % pieces];
+    std::string a = text, b = text;
+    const std::string with = Render(a);
+    render_without_simple_align = true;
+    const std::string without = Render(b);
+    render_without_simple_align = false;
+    ASSERT_EQ(with, without) << testing::PrintToString(text);
+  }
+}
+
 TEST(PrinterTest, NodesAndLists) {
   std::string src =
       "package p\n\nvar a  =  1 // one\n\nfunc f() {\n\tx :=  1\n\t// two\n\tif x>0 { g() }\n}\n";

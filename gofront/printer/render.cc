@@ -1,11 +1,14 @@
 // The output filter: the printer's text goes through the elastic tabwriter
 // where it needs alignment, and loses its escape bytes and the blanks that
 // end its lines.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gofront/printer/printer_impl.h"
 #include "platform/tabwriter/tabwriter.h"
@@ -20,6 +23,7 @@
 namespace gofront::printer {
 
 std::atomic<bool> render_without_avx2{false};
+std::atomic<bool> render_without_simple_align{false};
 
 namespace {
 
@@ -237,6 +241,225 @@ bool HasOddEscape(const char* p, size_t i, size_t end, size_t n) {
   return false;
 }
 
+// Fills d[0, 16) with blanks, of which the first count are wanted: writes
+// past those must have room.
+inline char* Blanks(char* d, int count) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  std::memcpy(d, &kBlanks, 8);
+  std::memcpy(d + 8, &kBlanks, 8);
+  if (count > 16) std::memset(d + 16, ' ', static_cast<size_t>(count - 16));
+  return d + count;
+}
+
+// The tabwriter's layout, with Render's settings, of a stretch without
+// escapes whose cells before the last of each line are ASCII: so that
+// widths are byte counts. The scratch is kept from one stretch to the next.
+class SimpleAligner {
+ public:
+  // Lays out the stretch that text [b, n) starts with (up to and with the
+  // first form feed or line of one cell) and returns its end, with the
+  // layout in *laid; 0 for a stretch that needs the tabwriter: one with an
+  // escape, a cell outside ASCII before the last of its line or no end
+  // before n.
+  size_t Align(const char* p, size_t b, size_t n, std::string_view* laid) {
+#if defined(__SSE2__)
+    // Offsets and widths are 32 bits.
+    if (n >= size_t{INT32_MAX}) return 0;
+    const size_t end = Split(p, b, n);
+    if (end == 0) return 0;
+    const size_t room = FindBlocks(end - b);
+    if (room > outSize_) {
+      outSize_ = std::max(room, 2 * outSize_);
+      out_.reset(new char[outSize_]);
+    }
+    *laid = std::string_view(out_.get(), static_cast<size_t>(LayOut(p, b, n, out_.get()) - out_.get()));
+    return end;
+#else
+    return 0;
+#endif
+  }
+
+  // Gives back the memory that a large stretch left.
+  void Release() {
+    std::vector<Cell>().swap(cells_);
+    std::vector<int>().swap(lines_);
+    std::vector<Block>().swap(blocks_);
+    std::vector<int>().swap(open_);
+    out_.reset();
+    outSize_ = 0;
+  }
+
+ private:
+  struct Cell {
+    uint32_t end;   // offset of the byte that ends it
+    int32_t width;  // bytes
+    int32_t block;  // of its column, for all but a line's last cell
+    bool htab;
+  };
+  struct Block {
+    int width;
+    int tabs;  // that pad an empty cell of it
+    int cells;
+    bool discardable;  // only empty cells ended by '\v'
+  };
+
+#if defined(__SSE2__)
+  // Finds the cells and lines, 16 bytes at a time (the last ones from a
+  // copy); returns the stretch's end or 0.
+  size_t Split(const char* p, size_t b, size_t n) {
+    ncells_ = 0;
+    nlines_ = 0;
+    if (lines_.empty()) lines_.resize(64);
+    lines_[0] = 0;
+    size_t start = b;   // of the current cell
+    bool high = false;  // the current cell has bytes outside ASCII
+    const __m128i nine = _mm_set1_epi8('\t');
+    const __m128i three = _mm_set1_epi8(3);  // '\t' to '\f' less '\t'
+    const __m128i ones = _mm_set1_epi8(-1);  // kEscape
+    char tail[16];
+    for (size_t i = b; i < n; i += 16) {
+      const char* q = p + i;
+      if (n - i < 16) {
+        std::memset(tail, 0, sizeof tail);
+        std::memcpy(tail, q, n - i);
+        q = tail;
+      }
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const __m128i t = _mm_sub_epi8(x, nine);
+      const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, three), t), _mm_cmpeq_epi8(x, ones));
+      unsigned m = static_cast<unsigned>(_mm_movemask_epi8(ends));
+      unsigned hi = static_cast<unsigned>(_mm_movemask_epi8(x)) & ~m;  // bytes outside ASCII
+      if (m == 0) {
+        high |= hi != 0;
+        continue;
+      }
+      // Room for a cell per byte and a line per byte, and the end.
+      if (cells_.size() < ncells_ + 16) cells_.resize(std::max(2 * cells_.size(), ncells_ + 16));
+      if (lines_.size() < nlines_ + 18) lines_.resize(std::max(2 * lines_.size(), nlines_ + 18));
+      Cell* const cells = cells_.data();
+      int* const lines = lines_.data();
+      for (; m != 0; m &= m - 1) {
+        const unsigned k = static_cast<unsigned>(std::countr_zero(m));
+        const unsigned before = (1u << k) - 1;
+        high |= (hi & before) != 0;
+        hi &= ~before;
+        const size_t at = i + k;
+        const char c = q[k];
+        if (c == kEscape) return 0;
+        const bool line_end = c == '\n' || c == '\f';
+        if (!line_end && high) return 0;
+        cells[ncells_++] = Cell{static_cast<uint32_t>(at), static_cast<int32_t>(at - start), 0, c == '\t'};
+        start = at + 1;
+        high = false;
+        if (line_end) {
+          const size_t first = static_cast<size_t>(lines[nlines_]);
+          lines[++nlines_] = static_cast<int>(ncells_);
+          if (c == '\f' || ncells_ - first == 1) return at + 1;
+        }
+      }
+      high |= hi != 0;
+    }
+    return 0;
+  }
+#endif
+
+  // The column blocks, as the tabwriter finds them: returns room enough
+  // for the layout of a stretch of size bytes.
+  size_t FindBlocks(size_t size) {
+    if (blocks_.size() < ncells_) blocks_.resize(ncells_);
+    if (open_.size() < ncells_) open_.resize(ncells_);
+    Block* const blocks = blocks_.data();
+    int* const open = open_.data();
+    Cell* const cells = cells_.data();
+    const int* const lines = lines_.data();
+    const int nlines = static_cast<int>(nlines_);
+    int nblocks = 0;
+    int nopen = 0;
+    for (int line = 0; line < nlines; ++line) {
+      const int begin = lines[line];
+      const int ncols = lines[line + 1] - begin - 1;
+      if (nopen > ncols) nopen = ncols;
+      for (; nopen < ncols; ++nopen) {
+        open[nopen] = nblocks;
+        blocks[nblocks++] = Block{0, 0, 0, true};
+      }
+      for (int c = 0; c < ncols; ++c) {
+        Cell& cell = cells[begin + c];
+        const int at = open[c];
+        Block& block = blocks[at];
+        block.width = std::max(block.width, cell.width + 1);
+        if (cell.width > 0 || cell.htab) block.discardable = false;
+        ++block.cells;
+        cell.block = at;
+      }
+    }
+    size_t room = size + 32;
+    for (int k = 0; k < nblocks; ++k) {
+      Block& block = blocks[k];
+      if (block.discardable) block.width = 0;
+      block.tabs = (block.width + 7) / 8;
+      room += static_cast<size_t>(block.cells) * static_cast<size_t>(block.width + 1);
+    }
+    return room;
+  }
+
+  // Writes the lines at d: leading empty cells as tabs, the others padded
+  // with blanks to their block's width, blanks and tabs at line ends
+  // dropped. Returns the end.
+  char* LayOut(const char* p, size_t b, size_t n, char* d) const {
+    const Cell* const cells = cells_.data();
+    const Block* const blocks = blocks_.data();
+    const int* const lines = lines_.data();
+    const int nlines = static_cast<int>(nlines_);
+    auto copy = [p, n](char* to, size_t from, size_t len) {
+      if (len <= 16 && from + 16 <= n) {
+        std::memcpy(to, p + from, 16);  // the room has 16 bytes to spare
+      } else {
+        std::memcpy(to, p + from, len);
+      }
+      return to + len;
+    };
+    size_t at = b;  // where the next cell's text starts
+    for (int line = 0; line < nlines; ++line) {
+      const int last = lines[line + 1] - 1;
+      char* const keep = d;
+      int k = lines[line];
+      for (; k < last && cells[k].width == 0; ++k) {
+        const int tabs = blocks[cells[k].block].tabs;
+        if (tabs == 1) {
+          *d++ = '\t';
+        } else if (tabs > 0) {
+          std::memset(d, '\t', static_cast<size_t>(tabs));
+          d += tabs;
+        }
+        ++at;
+      }
+      for (; k < last; ++k) {
+        const Cell& cell = cells[k];
+        d = copy(d, at, static_cast<size_t>(cell.width));
+        const int pad = blocks[cell.block].width - cell.width;
+        if (pad > 0) d = Blanks(d, pad);
+        at = cell.end + 1;
+      }
+      d = copy(d, at, static_cast<size_t>(cells[last].width));
+      at = cells[last].end + 1;
+      while (d > keep && (d[-1] == ' ' || d[-1] == '\t')) --d;
+      *d++ = '\n';
+    }
+    return d;
+  }
+
+  // Cells and lines in use are at the front; the vectors only grow.
+  std::vector<Cell> cells_;
+  size_t ncells_ = 0;
+  std::vector<int> lines_;  // index of each line's first cell, and the end
+  size_t nlines_ = 0;
+  std::vector<Block> blocks_;
+  std::vector<int> open_;
+  std::unique_ptr<char[]> out_;
+  size_t outSize_ = 0;
+};
+
 }  // namespace
 
 // Runs the printer's output through the tabwriter and the trimmer. The
@@ -247,7 +470,9 @@ bool HasOddEscape(const char* p, size_t i, size_t end, size_t n) {
 // to the output in blocks; the bytes a copy cannot settle (see CopyPlain)
 // are handled one by one: escaped text is copied without its
 // escape bytes, blanks at line ends are trimmed, and a cell beyond
-// indentation sends its whole stretch through the tabwriter instead.
+// indentation sends its whole stretch through the tabwriter instead (or,
+// without escapes and with ASCII cells, through SimpleAligner, which lays
+// it out alike at a fraction of the bookkeeping).
 //
 // Where a stretch starts is only worked out when needed, by looking back
 // from the line at hand: the text since the last byte handled one by one
@@ -282,6 +507,7 @@ std::string Render(std::string& raw) {
   thread_local ElasticTabWriter tw(&aligned, 0, 8, 1, ' ',
                                    ElasticTabWriter::kDiscardEmptyColumns | ElasticTabWriter::kTabIndent |
                                        ElasticTabWriter::kStripEscape | ElasticTabWriter::kTrimTrailing);
+  thread_local SimpleAligner simple;
   thread_local bool busy = false;
   if (busy) tw.Release();
   busy = true;
@@ -322,9 +548,9 @@ std::string Render(std::string& raw) {
   size_t keep = 0;  // output before this is not trimmed
   // Replaces the output from s on by aligned, the tabwriter's output for
   // text [s.start, end).
-  auto emit = [&](const Stretch& s, size_t end) {
+  auto emit = [&](const Stretch& s, size_t end, std::string_view laid) {
     w = s.wstart;
-    put(aligned.data(), aligned.size());
+    put(laid.data(), laid.size());
     keep = w;
     set_mark(end, Stretch{end, w, false}, false, false, false);
   };
@@ -337,7 +563,7 @@ std::string Render(std::string& raw) {
     } else {
       AlignPlain(stretch, &aligned);  // a stretch ends where the tabwriter flushes: all of it
     }
-    emit(s, end);
+    emit(s, end, aligned);
   };
 
   size_t i = 0;
@@ -403,6 +629,14 @@ std::string Render(std::string& raw) {
       size_t end = n;
       bool plain = s.plain;
       aligned.clear();
+      if (!plain && !render_without_simple_align.load(std::memory_order_relaxed)) {
+        std::string_view laid;
+        if (const size_t e = simple.Align(p, s.start, n, &laid); e != 0) {
+          emit(s, e, laid);
+          i = e;
+          continue;
+        }
+      }
       if (!plain) {
         end = s.start + tw.WriteBlock(std::string_view(p + s.start, n - s.start));
         if (end == n) tw.Flush();
@@ -410,7 +644,7 @@ std::string Render(std::string& raw) {
         if (plain) aligned.clear();
       }
       if (plain) end = s.start + AlignPlain(std::string_view(p + s.start, n - s.start), &aligned);
-      emit(s, end);
+      emit(s, end, aligned);
       i = end;
     }
   }
@@ -423,6 +657,7 @@ std::string Render(std::string& raw) {
   if (n > kKeptText) {
     // A large text leaves large buffers: not worth keeping.
     tw.Release();
+    simple.Release();
     std::string().swap(aligned);
   }
   out.resize(w);
