@@ -268,9 +268,9 @@ class SimpleAligner {
     const size_t end = Split(p, b, n);
     if (end == 0) return 0;
     const size_t room = FindBlocks(end - b);
-    if (room > outSize_) {
-      outSize_ = std::max(room, 2 * outSize_);
-      out_.reset(new char[outSize_]);
+    if (room > out_size_) {
+      out_size_ = std::max(room, 2 * out_size_);
+      out_.reset(new char[out_size_]);
     }
     *laid = std::string_view(out_.get(), static_cast<size_t>(LayOut(p, b, n, out_.get()) - out_.get()));
     return end;
@@ -286,7 +286,7 @@ class SimpleAligner {
     std::vector<Block>().swap(blocks_);
     std::vector<int>().swap(open_);
     out_.reset();
-    outSize_ = 0;
+    out_size_ = 0;
   }
 
  private:
@@ -457,7 +457,7 @@ class SimpleAligner {
   std::vector<Block> blocks_;
   std::vector<int> open_;
   std::unique_ptr<char[]> out_;
-  size_t outSize_ = 0;
+  size_t out_size_ = 0;
 };
 
 }  // namespace
