@@ -178,10 +178,10 @@ void LineTable::MergeLine(int line) {
 
 // ---- Printer: output -------------------------------------------------------
 
-Printer::Printer(Shared* shared, std::string* out, int base_indent, int limit)
+Printer::Printer(Shared* shared, std::string* out, int base_indent, int limit, size_t used)
     : shared_(shared), out_(out), base_indent_(base_indent), limit_(limit) {
   if (out_) {
-    used_ = out_->size();
+    used_ = used == kAppend ? out_->size() : used;
     if (out_->size() < out_->capacity()) out_->resize(out_->capacity());
     if (out_->size() < used_ + 256) out_->resize(used_ + 256);
     cap_ = out_->size();
@@ -877,20 +877,25 @@ int Printer::DistanceFrom(Pos start, int start_col) const {
 // ---- entry points ----------------------------------------------------------
 
 void Printer::Finish() {
-  implied_semi_ = false;
-  SrcPos end;
-  end.offset = kInfinity;
-  end.line = kInfinity;
-  bool a = false, b = false;
-  Flush(end, Tok::END_OF_FILE, &a, &b);
+  FinishText();
   if (out_) {
     out_->resize(used_);
     cap_ = used_;
   }
 }
 
-void Printer::FixGoBuildLines() {
-  if (out_ && (!go_build_.empty() || !plus_build_.empty())) FixBuildLines(out_, go_build_, plus_build_);
+size_t Printer::FinishText() {
+  implied_semi_ = false;
+  SrcPos end;
+  end.offset = kInfinity;
+  end.line = kInfinity;
+  bool a = false, b = false;
+  Flush(end, Tok::END_OF_FILE, &a, &b);
+  return used_;
+}
+
+void Printer::FixGoBuildLines(std::string* text) const {
+  if (HasBuildLines()) FixBuildLines(text, go_build_, plus_build_);
 }
 
 namespace {
@@ -915,17 +920,44 @@ void PrintFile(const token::FileSet& fset, const ast::File* file, std::string* o
     own = LineTable(tf);
     shared.lines = &own;
   }
-  std::string raw;
+  // The printer writes into room kept from one file to the next, so that
+  // it is neither allocated nor zero-filled again (a nested call, should
+  // there be one, takes room of its own).
+  thread_local std::string kept;
+  thread_local bool busy = false;
+  std::string own_room;
+  std::string& raw = busy ? own_room : kept;
+  struct Busy {
+    bool* b;
+    bool was;
+    ~Busy() { *b = was; }
+  } guard{&busy, busy};
+  busy = true;
   // The printed text is about as long as the source.
   size_t hint = static_cast<size_t>(std::max(0, file->file_end - file->file_start));
-  raw.reserve(hint + hint / 4 + 64);
+  const size_t want = hint + hint / 4 + 64;
+  if (raw.capacity() < want) {
+    std::string().swap(raw);
+    raw.reserve(want);
+  }
   shared.sizes.Reserve(hint / 128);
-  Printer p(&shared, &raw, options.indent, 0);
+  Printer p(&shared, &raw, options.indent, 0, 0);
   p.SetComments(file->comments.begin(), file->comments.size());
   p.File(file);
-  p.Finish();
-  p.FixGoBuildLines();
-  std::string text = Render(raw);
+  const size_t n = p.FinishText();
+  std::string text;
+  if (p.HasBuildLines()) {
+    // Build lines are fixed in a copy of the text: cutting the room to the
+    // text would have the next file fill it again.
+    std::string fixed(raw.data(), n);
+    p.FixGoBuildLines(&fixed);
+    text = Render(fixed);
+  } else {
+    text = Render(std::string_view(raw.data(), n));
+  }
+  // Room a very large file needed goes back.
+  constexpr size_t kKeep = size_t{4} << 20;
+  if (raw.capacity() > kKeep) std::string().swap(raw);
   if (out->empty()) {
     out->swap(text);
   } else {

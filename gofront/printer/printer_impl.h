@@ -368,8 +368,10 @@ class Printer {
  public:
   // A printer that appends tabwriter input to *out; out null makes a
   // measuring printer that only counts the bytes of a single line and
-  // stops once they exceed limit.
-  Printer(Shared* shared, std::string* out, int base_indent, int limit);
+  // stops once they exceed limit. With used given, the text starts there
+  // instead, and the bytes of *out after it are room to write over.
+  static constexpr size_t kAppend = SIZE_MAX;
+  Printer(Shared* shared, std::string* out, int base_indent, int limit, size_t used = kAppend);
 
   // Entry points.
   void File(const ast::File* f);
@@ -377,8 +379,14 @@ class Printer {
   void DeclList(const ast::Decl* const* decls, size_t n);
   void StmtList(const ast::Stmt* const* stmts, size_t n, int nindent, bool next_is_rbrace);
   void SetComments(const ast::CommentGroup* const* groups, size_t n);
+  // Finish ends the text and cuts *out to it; FinishText ends it and
+  // returns its length, leaving the room after it.
   void Finish();
-  void FixGoBuildLines();
+  size_t FinishText();
+  bool HasBuildLines() const { return !go_build_.empty() || !plus_build_.empty(); }
+  // Brings the //go:build and // +build lines of text, a copy of this
+  // printer's text, in line with each other.
+  void FixGoBuildLines(std::string* text) const;
 
   // Result of a measuring printer: the size or a value above the limit.
   int MeasuredSize() const;
@@ -731,7 +739,7 @@ class Printer {
 
 // The output filter: runs the printer's output through the tabwriter and
 // the trimmer, and frees raw.
-std::string Render(std::string& raw);
+std::string Render(std::string_view raw);
 // For tests: when set, Render copies plain text as on processors without
 // AVX2.
 extern std::atomic<bool> render_without_avx2;

@@ -478,7 +478,7 @@ class SimpleAligner {
 // from the line at hand: the text since the last byte handled one by one
 // (the mark) holds no escapes, no cells beyond indentation and no trimmed
 // blanks, so the output there is the text itself, byte for byte.
-std::string Render(std::string& raw) {
+std::string Render(std::string_view raw) {
   using platform::tabwriter::ElasticTabWriter;
   const char* const p = raw.data();
   const size_t n = raw.size();
@@ -661,7 +661,6 @@ std::string Render(std::string& raw) {
     std::string().swap(aligned);
   }
   out.resize(w);
-  std::string().swap(raw);
   return out;
 }
 
