@@ -201,38 +201,48 @@ class Parser {
     }
     tok_ = scanner_.Scan(&pos_, &lit_);
   }
-  void Next0() {
-    Scan();
-    // Raw strings that held carriage returns come back in the scanner's own
-    // storage, which dies with the parser: the tree keeps a copy in the
-    // arena. (Comments get theirs in ConsumeComment.)
-    if (tok_ == Tok::STRING) OwnLiteral();
-  }
-  void OwnLiteral() {
+  // Raw strings that held carriage returns come back in the scanner's own
+  // storage, which dies with the parser: a literal kept in the tree is a
+  // copy in the arena then. OwnedLit is lit_ fit for the tree. (Comments
+  // get theirs in ConsumeComment.)
+  [[gnu::always_inline]] std::string_view OwnedLit() {
     if (reinterpret_cast<uintptr_t>(lit_.data()) - reinterpret_cast<uintptr_t>(src_.data()) >= src_.size()) {
-      lit_ = a_.CopyString(lit_);
+      return CopyLit();
     }
+    return lit_;
   }
-  // Next is on the path of every token: strings and comments, which need
-  // more, leave it for NextSpecial, so that the common path stays short.
-  // NextInline is the same, inline, for the few sites that take most of
-  // the tokens (names, list commas).
+  [[gnu::noinline]] std::string_view CopyLit() { return a_.CopyString(lit_); }
+  // Next is on the path of every token. Comments, which need more, and
+  // the tokens after a giving up or after comments attached to the token
+  // before, leave it for NextSlow, so that the common path is one test
+  // before the scan and one after. NextInline is the same, inline, for the
+  // sites that take most of the tokens (names, list commas).
   [[gnu::noinline]] void Next() { NextInline(); }
   [[gnu::always_inline]] void NextInline() {
+    if (sticky_) {
+      NextSlow();
+      return;
+    }
+    const Pos prev = pos_;
+    tok_ = scanner_.Scan(&pos_, &lit_);
+    if (tok_ == Tok::COMMENT) NextAfterComments(prev);
+  }
+  // NextSlow is Next when sticky_ is set: the comments of the token before
+  // are dropped, and a parse that gave up only gets the end.
+  [[gnu::noinline]] void NextSlow() {
     lead_comment_ = nullptr;
     line_comment_ = nullptr;
-    prev_pos_ = pos_;
-    Scan();
-    if (tok_ == Tok::STRING || tok_ == Tok::COMMENT) NextSpecial();
-  }
-  [[gnu::noinline]] void NextSpecial() {
-    if (tok_ == Tok::STRING) {
-      OwnLiteral();
-    } else {
-      NextAfterComments(prev_pos_);
+    if (bailed_) {
+      tok_ = Tok::END_OF_FILE;
+      lit_ = {};
+      return;
     }
+    sticky_ = false;
+    const Pos prev = pos_;
+    tok_ = scanner_.Scan(&pos_, &lit_);
+    if (tok_ == Tok::COMMENT) NextAfterComments(prev);
   }
-  void NextAfterComments(Pos prev);
+  [[gnu::noinline]] void NextAfterComments(Pos prev);
   ast::Comment* ConsumeComment(int* endline);
   ast::CommentGroup* ConsumeCommentGroup(int n, int* endline);
   // Comment grouping compares lines as reported, line directives applied,
@@ -320,6 +330,7 @@ class Parser {
   // which unwinds every production, and no further error is recorded.
   void Bail() {
     bailed_ = true;
+    sticky_ = true;
     tok_ = Tok::END_OF_FILE;
     lit_ = {};
   }
@@ -418,7 +429,7 @@ class Parser {
       auto* b = New<ast::BasicLit>();
       b->value_pos = pos_;
       b->lit_kind = tok_;
-      b->value = lit_;
+      b->value = tok_ == Tok::STRING ? OwnedLit() : lit_;
       x = b;
     }
     NextInline();
@@ -509,7 +520,6 @@ class Parser {
   platform::stack::Guard stack_;
 
   Pos pos_ = 0;
-  Pos prev_pos_ = 0;  // the token before, for Next's comment grouping
   Tok tok_ = Tok::ILLEGAL;
   std::string_view lit_;
 
@@ -520,6 +530,7 @@ class Parser {
   int nest_ = 0;
   int literal_nest_ = 0;
   bool bailed_ = false;
+  bool sticky_ = false;  // see NextSlow: bailed_, or a comment to drop
   int line_hint_ = 0;  // see Line
   Pos line_pos_ = -1;
   int line_ = 0;
@@ -554,9 +565,8 @@ ast::Comment* Parser::ConsumeComment(int* endline) {
   }
   auto* c = New<ast::Comment>();
   c->slash = pos_;
-  OwnLiteral();
-  c->text = lit_;
-  Next0();
+  c->text = OwnedLit();
+  Scan();
   return c;
 }
 
@@ -587,6 +597,7 @@ void Parser::NextAfterComments(Pos prev) {
   endline = -1;
   while (tok_ == Tok::COMMENT) comment = ConsumeCommentGroup(1, &endline);
   if (endline + 1 == Line(pos_)) lead_comment_ = comment;
+  sticky_ = bailed_ || lead_comment_ != nullptr || line_comment_ != nullptr;
 }
 
 // ---- errors ---------------------------------------------------------------
@@ -879,7 +890,7 @@ ast::Field* Parser::ParseFieldDecl() {
     auto* tag = New<ast::BasicLit>();
     tag->value_pos = pos_;
     tag->lit_kind = tok_;
-    tag->value = lit_;
+    tag->value = OwnedLit();
     field->tag = tag;
     Next();
   }
@@ -2573,7 +2584,7 @@ ast::Spec* Parser::ParseImportSpec(ast::CommentGroup* doc) {
   path->value_pos = pos_;
   path->lit_kind = Tok::STRING;
   if (tok_ == Tok::STRING) {
-    path->value = lit_;
+    path->value = OwnedLit();
     if (!ValidImportPath(lit_)) Error(pos_, "invalid import path: " + std::string(lit_));
     Next();
   } else {

@@ -592,22 +592,33 @@ TEST(ParserTest, CommentsOnlyWhenAsked) {
 
 TEST(ParserTest, TextsWithoutCarriageReturnsOutliveTheParse) {
   // The scanner strips carriage returns into storage of its own, which
-  // goes away with the parse: the tree must hold copies.
-  std::string src = "package p\r\n/* a\r\nb */\r\nvar x = `c\r\nd`\r\n";
+  // goes away with the parse: the tree must hold copies, of comments and
+  // of raw strings wherever they stand (values, import paths, tags).
+  std::string src =
+      "package p\r\nimport `a\r`\r\n/* a\r\nb */\r\nvar x = `c\r\nd`\r\n"
+      "type T struct {\r\n\tf int `t\r\nu`\r\n}\r\n";
   token::FileSet fset;
   ast::Arena arena;
   scanner::ErrorList errors;
   ast::File* f = ParseFile(fset, "x.go", src, arena, kParseComments, &errors);
   ASSERT_TRUE(errors.empty()) << errors.String();
   ASSERT_EQ(f->comments.size(), 1u);
-  EXPECT_EQ(f->comments[0]->list[0]->text, "/* a\nb */");
-  auto* spec = ast::As<ast::ValueSpec>(ast::As<ast::GenDecl>(f->decls[0])->specs[0]);
-  EXPECT_EQ(ast::As<ast::BasicLit>(spec->values[0])->value, "`c\nd`");
+  ASSERT_EQ(f->decls.size(), 3u);
+  ASSERT_EQ(f->imports.size(), 1u);
+  auto* spec = ast::As<ast::ValueSpec>(ast::As<ast::GenDecl>(f->decls[1])->specs[0]);
+  auto* type = ast::As<ast::TypeSpec>(ast::As<ast::GenDecl>(f->decls[2])->specs[0]);
+  const ast::Field* field = ast::As<ast::StructType>(type->type)->fields->list[0];
+  const auto texts = [&] {
+    return std::vector<std::string>{std::string(f->comments[0]->list[0]->text), std::string(f->imports[0]->path->value),
+                                    std::string(ast::As<ast::BasicLit>(spec->values[0])->value),
+                                    std::string(field->tag->value)};
+  };
+  const std::vector<std::string> want = {"/* a\nb */", "`a`", "`c\nd`", "`t\nu`"};
+  EXPECT_EQ(texts(), want);
   // Another parse reuses the memory a dangling text would point to.
   std::string other(src.size(), '#');
   ParseFile(fset, "y.go", other, arena, kParseComments, &errors);
-  EXPECT_EQ(f->comments[0]->list[0]->text, "/* a\nb */");
-  EXPECT_EQ(ast::As<ast::BasicLit>(spec->values[0])->value, "`c\nd`");
+  EXPECT_EQ(texts(), want);
 }
 
 // ---- modes and files ----------------------------------------------------
