@@ -111,10 +111,13 @@ class Arena {
     // Sizes are rounded up to kGrain, so that the next free byte is always
     // aligned for everything but over-aligned types, which take the slow
     // path.
+    // The sum cannot wrap: size is that of an object in memory, and user
+    // addresses are far below the top.
     size = (size + kGrain - 1) & ~(kGrain - 1);
-    if (align > kGrain || static_cast<size_t>(end_ - next_) < size) return AllocateSlow(size, align);
+    const uintptr_t after = reinterpret_cast<uintptr_t>(next_) + size;
+    if (align > kGrain || after > reinterpret_cast<uintptr_t>(end_)) return AllocateSlow(size, align);
     void* p = next_;
-    next_ += size;
+    next_ = reinterpret_cast<char*>(after);
     return p;
   }
   template <class T, class... Args>
