@@ -74,10 +74,19 @@ bool InSync(Sync s, Tok t) {
 
 // Scratch is a stack of pointers shared by all lists under construction:
 // a list pushes its elements above the mark it took and moves them into the
-// arena when done, so nested lists reuse one vector.
+// arena when done, so nested lists reuse one vector. The vector outlives
+// the parse: it waits in a per-thread slot for the next parser, since a
+// tool parses file after file and would grow new ones for each.
 template <class T>
 class Scratch {
  public:
+  Scratch() : items_(std::move(Kept())), cap_(items_.size()) {}
+  ~Scratch() {
+    if (items_.size() <= kMaxKept) Kept() = std::move(items_);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
   size_t Mark() const { return n_; }
   [[gnu::always_inline]] void Push(T v) {
     if (n_ == cap_) Grow();
@@ -93,6 +102,13 @@ class Scratch {
   void Drop(size_t mark) { n_ = mark; }
 
  private:
+  // Larger vectors, left by huge files, are not kept.
+  static constexpr size_t kMaxKept = size_t{1} << 16;
+  // The slot is empty while a parser on this thread holds its vector.
+  static std::vector<T>& Kept() {
+    static thread_local std::vector<T> kept;
+    return kept;
+  }
   // items_ is all capacity: n_ of them are in use.
   [[gnu::noinline]] void Grow() {
     items_.resize(items_.empty() ? 64 : items_.size() * 2);
@@ -100,7 +116,7 @@ class Scratch {
   }
   std::vector<T> items_;
   size_t n_ = 0;
-  size_t cap_ = 0;  // items_.size()
+  size_t cap_;  // items_.size()
 };
 
 // Collector gathers the elements of one list: the first waits in a local
@@ -549,8 +565,8 @@ class Parser {
   Scratch<ast::Decl*> decls_;
   Scratch<ast::Comment*> comments_;
   Scratch<Param> params_;
-  std::vector<ast::CommentGroup*> groups_;
-  std::vector<ast::ImportSpec*> imports_;
+  Scratch<ast::CommentGroup*> groups_;  // all of the file's, in order
+  Scratch<ast::ImportSpec*> imports_;
 };
 
 // ---- tokens and comments ------------------------------------------------
@@ -578,7 +594,7 @@ ast::CommentGroup* Parser::ConsumeCommentGroup(int n, int* endline) {
   }
   auto* g = New<ast::CommentGroup>();
   comments_.Take(mark, a_, &g->list);
-  groups_.push_back(g);
+  groups_.Push(g);
   return g;
 }
 
@@ -2593,7 +2609,7 @@ ast::Spec* Parser::ParseImportSpec(ast::CommentGroup* doc) {
   spec->path = path;
   ExpectSemi();  // before reading the line comment
   spec->comment = line_comment_;
-  imports_.push_back(spec);
+  imports_.Push(spec);
   return spec;
 }
 
@@ -2891,8 +2907,8 @@ ast::File* Parser::ParseFile() {
   f->package = pos;
   f->name = name;
   decls_.Take(mark, a_, &f->decls);
-  f->imports.Assign(a_, imports_.data(), imports_.size());
-  f->comments.Assign(a_, groups_.data(), groups_.size());
+  imports_.Take(0, a_, &f->imports);
+  groups_.Take(0, a_, &f->comments);
   return f;
 }
 
