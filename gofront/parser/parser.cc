@@ -1402,9 +1402,16 @@ Expr* Parser::TryIdentOrType() {
 
 // ---- blocks -----------------------------------------------------------------
 
+// kEndsStmtList tells the tokens at which a statement list ends.
+constexpr auto kEndsStmtList = [] {
+  std::array<bool, 256> t{};
+  for (Tok tok : {Tok::CASE, Tok::DEFAULT, Tok::RBRACE, Tok::END_OF_FILE}) t[static_cast<uint8_t>(tok)] = true;
+  return t;
+}();
+
 void Parser::ParseStmtList(List<Stmt*>* out) {
   size_t mark = stmts_.Mark();
-  while (tok_ != Tok::CASE && tok_ != Tok::DEFAULT && tok_ != Tok::RBRACE && tok_ != Tok::END_OF_FILE) {
+  while (!kEndsStmtList[static_cast<uint8_t>(tok_)]) {
     Stmt* s = ParseStmt();
     stmts_.Push(s);
   }
