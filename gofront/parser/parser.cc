@@ -1685,10 +1685,11 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
     }
   }
   // Every suffix counts one level, until the whole chain is done. (Each
-  // suffix that recurses checks the stack on the way down.)
-  int n = 0;
+  // suffix that recurses checks the stack on the way down.) What a suffix
+  // counts below it is undone before it returns, so the chain ends with
+  // the depth it started at.
+  const int depth = nest_;
   for (;;) {
-    ++n;
     CountLevel();
     switch (tok_) {
       case Tok::PERIOD:
@@ -1736,7 +1737,7 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
             break;
         }
         if (!literal) {
-          Leave(n);
+          nest_ = depth;
           return x;
         }
         if (t != x) Error(ast::Start(t), "cannot parenthesize type in composite literal");
@@ -1744,7 +1745,7 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
         break;
       }
       default:
-        Leave(n);
+        nest_ = depth;
         return x;
     }
   }
