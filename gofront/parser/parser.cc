@@ -1422,7 +1422,12 @@ ast::BlockStmt* Parser::ParseBody() {
   auto* b = New<ast::BlockStmt>();
   b->lbrace = Expect(Tok::LBRACE);
   ParseStmtList(&b->list);
-  b->rbrace = Expect2(Tok::RBRACE);
+  if (tok_ == Tok::RBRACE) {
+    b->rbrace = pos_;
+    NextInline();
+  } else {
+    b->rbrace = Expect2(Tok::RBRACE);
+  }
   return b;
 }
 
@@ -1588,7 +1593,7 @@ ast::CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
       Next();
     }
     if (!AtComma("argument list", Tok::RPAREN)) break;
-    Next();
+    NextInline();
   }
   --expr_lev_;
   args.Take(a_, &c->args);
@@ -1608,7 +1613,7 @@ Expr* Parser::ParseElement() {
     kv->start = ast::KnownStart(x);
     kv->key = x;
     kv->colon = pos_;
-    Next();
+    NextInline();
     kv->value = ParseValue();
     x = kv;
   }
@@ -1966,7 +1971,7 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode) {
       }
       as->tok_pos = pos_;
       as->tok = tok_;
-      Next();
+      NextInline();
       bool is_range = false;
       if (mode == kRangeOk && tok_ == Tok::RANGE && (as->tok == Tok::DEFINE || as->tok == Tok::ASSIGN)) {
         auto* u = New<ast::UnaryExpr>();
@@ -2287,7 +2292,7 @@ ast::CommClause* Parser::ParseCommClause() {
       as->lhs = lhs;
       as->tok_pos = pos_;
       as->tok = tok_;
-      Next();
+      NextInline();
       Expr* rhs = ParseRhs();
       as->rhs.Assign(a_, &rhs, 1);
       c->comm = as;
@@ -2631,7 +2636,7 @@ ast::Spec* Parser::ParseValueSpec(ast::CommentGroup* doc, Tok keyword, int iota)
   if (tok_ != Tok::ASSIGN || nest_ >= kMaxNestingDepth) spec->type = TryIdentOrType();
   // An initialization is always accepted, for better recovery.
   if (tok_ == Tok::ASSIGN) {
-    Next();
+    NextInline();
     ParseListInline(true, &spec->values);
   }
   ExpectSemi();  // before reading the line comment
