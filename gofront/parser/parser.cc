@@ -156,14 +156,25 @@ constexpr bool StartsSuffix(Tok t) {
   return t == Tok::PERIOD || t == Tok::LBRACK || t == Tok::LPAREN || t == Tok::LBRACE;
 }
 
-// kExtendsOperand tells the tokens that may continue an expression after an
-// operand: a suffix, or a binary operator ("=" too, which stands for "==" in
-// a right-hand side).
-constexpr auto kExtendsOperand = [] {
-  std::array<bool, 256> t{};
-  for (int i = 0; i < 256; ++i) {
-    const Tok tok = static_cast<Tok>(i);
-    t[i] = StartsSuffix(tok) || token::Precedence(tok) > token::kLowestPrec || tok == Tok::ASSIGN;
+// A PrecRow tells, by token, how an expression may go on after an operand:
+// with the precedence of the binary operator, 0 where the expression ends,
+// and, in after only (for a name or literal, where "{" may start a suffix
+// too), kSuffixPrec for a suffix, above every operator. kPrecRows[1] is the
+// row for a right-hand side, where "=" can only be a mistyped "==".
+constexpr int kSuffixPrec = token::kHighestPrec + 1;
+struct PrecRow {
+  std::array<uint8_t, 256> after;
+  std::array<uint8_t, 256> binary;
+};
+constexpr auto kPrecRows = [] {
+  std::array<PrecRow, 2> t{};
+  for (int rhs = 0; rhs < 2; ++rhs) {
+    for (int i = 0; i < 256; ++i) {
+      const Tok tok = static_cast<Tok>(i);
+      const int prec = token::Precedence(rhs && tok == Tok::ASSIGN ? Tok::EQL : tok);
+      t[rhs].binary[i] = static_cast<uint8_t>(prec);
+      t[rhs].after[i] = static_cast<uint8_t>(StartsSuffix(tok) ? kSuffixPrec : prec);
+    }
   }
   return t;
 }();
@@ -391,15 +402,15 @@ class Parser {
   // a call nor the scratch stack.
   [[gnu::noinline]] void ParseList(bool in_rhs, List<Expr*>* out) { ParseListInline(in_rhs, out); }
   [[gnu::always_inline]] void ParseListInline(bool in_rhs, List<Expr*>* out) {
-    const bool old = in_rhs_;
-    in_rhs_ = in_rhs;
+    const PrecRow* old = prec_;
+    prec_ = &kPrecRows[in_rhs];
     Expr* x = CheckExpr(ParseExpr());
     if (tok_ == Tok::COMMA) {
       ParseListRest(x, out);
     } else {
       out->Assign(a_, &x, 1);
     }
-    in_rhs_ = old;
+    prec_ = old;
   }
   // ParseListRest goes on with a list from its first element x at ",".
   [[gnu::noinline]] void ParseListRest(Expr* x, List<Expr*>* out);
@@ -474,14 +485,22 @@ class Parser {
   [[gnu::noinline]] Expr* ParseBinaryOps(Expr* x, int prec1, bool check);
   // BinaryOp is the token as a binary operator: inside a right-hand side
   // "=" can only be a mistyped "==".
-  Tok BinaryOp() const { return in_rhs_ && tok_ == Tok::ASSIGN ? Tok::EQL : tok_; }
+  Tok BinaryOp() const { return InRhs() && tok_ == Tok::ASSIGN ? Tok::EQL : tok_; }
+  // BinaryPrec is the precedence of BinaryOp(), PrecAfterLeaf the same
+  // with suffixes (see PrecRow).
+  int BinaryPrec() const { return prec_->binary[static_cast<uint8_t>(tok_)]; }
+  int PrecAfterLeaf() const { return prec_->after[static_cast<uint8_t>(tok_)]; }
+  // In a right-hand side, prec_ is the row for one.
+  bool InRhs() const { return prec_ == &kPrecRows[1]; }
   // ParseBinaryExprInline is ParseBinaryExpr(nullptr, prec1, check) where
   // a name or literal alone, the most common operand, takes no call (as in
   // ParseBinaryExpr).
   [[gnu::always_inline]] Expr* ParseBinaryExprInline(int prec1, bool check) {
     if (IsLeafTok(tok_) && nest_ <= kMaxNestingDepth - 2) {
       Expr* x = ParseLeaf();
-      if (!kExtendsOperand[static_cast<uint8_t>(tok_)]) return x;
+      // An operator that binds less tightly is left to the caller, as the
+      // end of the expression is.
+      if (PrecAfterLeaf() < prec1) return x;
       return ParseAfterLeaf(x, prec1, check);
     }
     return ParseBinaryExpr(nullptr, prec1, check);
@@ -542,7 +561,7 @@ class Parser {
   Pos sync_pos_ = 0;
   int sync_cnt_ = 0;
   int expr_lev_ = 0;
-  bool in_rhs_ = false;
+  const PrecRow* prec_ = &kPrecRows[0];  // see InRhs
   int nest_ = 0;
   int literal_nest_ = 0;
   bool bailed_ = false;
@@ -1846,7 +1865,7 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1, bool check) {
         // checked before a suffix, the only way down.
         if (nest_ <= kMaxNestingDepth - 2) {
           x = ParseLeaf();
-          if (!kExtendsOperand[static_cast<uint8_t>(tok_)]) return x;
+          if (PrecAfterLeaf() < prec1) return x;
           return ParseAfterLeaf(x, prec1, check);
         }
         [[fallthrough]];
@@ -1859,7 +1878,7 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1, bool check) {
     CountLevel();
   }
   // Most operands stand alone: the loop over operators is out of line.
-  if (token::Precedence(BinaryOp()) < prec1) {
+  if (BinaryPrec() < prec1) {
     Leave();
     return x;
   }
@@ -1867,16 +1886,17 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1, bool check) {
 }
 
 // ParseAfterLeaf goes on with ParseBinaryExpr after its operand, a name or
-// a literal, at the level ParseBinaryExpr counted for it.
+// a literal, at the level ParseBinaryExpr counted for it, when a suffix or
+// an operator that binds at least as tightly as prec1 follows.
 inline Expr* Parser::ParseAfterLeaf(Expr* x, int prec1, bool check) {
   ++nest_;
-  if (StartsSuffix(tok_)) {
+  if (PrecAfterLeaf() == kSuffixPrec) {
     CheckStack();
     x = ParsePrimaryExpr(x);
-  }
-  if (token::Precedence(BinaryOp()) < prec1) {
-    Leave();
-    return x;
+    if (BinaryPrec() < prec1) {
+      Leave();
+      return x;
+    }
   }
   return ParseBinaryOps(x, prec1, check);
 }
@@ -1887,12 +1907,12 @@ Expr* Parser::ParseBinaryOps(Expr* x, int prec1, bool check) {
   // The operand y is parsed by a call that checks the stack first.
   int n = 1;
   for (;;) {
-    const Tok op = BinaryOp();
-    const int oprec = token::Precedence(op);
+    const int oprec = BinaryPrec();
     if (oprec < prec1) {
       Leave(n);
       return x;
     }
+    const Tok op = BinaryOp();
     Pos pos = Expect(op);
     Expr* y = ParseBinaryExprInline(oprec + 1, check);
     if (check) {
@@ -1912,18 +1932,18 @@ Expr* Parser::ParseBinaryOps(Expr* x, int prec1, bool check) {
 }
 
 Expr* Parser::ParseRhs() {
-  bool old = in_rhs_;
-  in_rhs_ = true;
+  const PrecRow* old = prec_;
+  prec_ = &kPrecRows[1];
   Expr* x = CheckExpr(ParseExpr());
-  in_rhs_ = old;
+  prec_ = old;
   return x;
 }
 
 [[gnu::always_inline]] inline Expr* Parser::ParseRhsOrType() {
-  bool old = in_rhs_;
-  in_rhs_ = true;
+  const PrecRow* old = prec_;
+  prec_ = &kPrecRows[1];
   Expr* x = CheckExprOrType(ParseExpr());
-  in_rhs_ = old;
+  prec_ = old;
   return x;
 }
 
@@ -1933,8 +1953,8 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode) {
   // The left-hand side, as ParseList(false) would parse it; only an
   // assignment needs it as a list, and most statements start with a
   // single expression.
-  const bool old_rhs = in_rhs_;
-  in_rhs_ = false;
+  const PrecRow* old_prec = prec_;
+  prec_ = &kPrecRows[0];
   Expr* x0 = CheckExpr(ParseExpr());
   const size_t mark = exprs_.Mark();
   const bool more = tok_ == Tok::COMMA;
@@ -1946,7 +1966,7 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode) {
       exprs_.Push(x);
     }
   }
-  in_rhs_ = old_rhs;
+  prec_ = old_prec;
   switch (tok_) {
     case Tok::DEFINE:
     case Tok::ASSIGN:
