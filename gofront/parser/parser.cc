@@ -404,7 +404,7 @@ class Parser {
   [[gnu::always_inline]] void ParseListInline(bool in_rhs, List<Expr*>* out) {
     const PrecRow* old = prec_;
     prec_ = &kPrecRows[in_rhs];
-    Expr* x = CheckExpr(ParseExpr());
+    Expr* x = ParseCheckedExpr();
     if (tok_ == Tok::COMMA) {
       ParseListRest(x, out);
     } else {
@@ -506,6 +506,21 @@ class Parser {
     return ParseBinaryExpr(nullptr, prec1, check);
   }
   [[gnu::always_inline]] Expr* ParseExpr() { return ParseBinaryExprInline(token::kLowestPrec + 1, true); }
+  // ParseCheckedExpr is CheckExpr(ParseExpr()) (CheckExprOrType with
+  // or_type), where a name or literal alone, which passes, skips the check.
+  template <bool or_type = false>
+  [[gnu::always_inline]] Expr* ParseCheckedExpr() {
+    constexpr int prec1 = token::kLowestPrec + 1;
+    Expr* x;
+    if (IsLeafTok(tok_) && nest_ <= kMaxNestingDepth - 2) {
+      x = ParseLeaf();
+      if (PrecAfterLeaf() < prec1) return x;
+      x = ParseAfterLeaf(x, prec1, true);
+    } else {
+      x = ParseBinaryExpr(nullptr, prec1, true);
+    }
+    return or_type ? CheckExprOrType(x) : CheckExpr(x);
+  }
   static bool IsLeafTok(Tok t) { return t >= Tok::IDENT && t <= Tok::STRING; }
   [[gnu::always_inline]] Expr* ParseAfterLeaf(Expr* x, int prec1, bool check);
   Expr* ParseRhs();
@@ -755,7 +770,7 @@ void Parser::ParseListRest(Expr* x, List<Expr*>* out) {
   exprs_.Push(x);
   while (tok_ == Tok::COMMA) {
     Next();
-    x = CheckExpr(ParseExpr());
+    x = ParseCheckedExpr();
     exprs_.Push(x);
   }
   exprs_.Take(mark, a_, out);
@@ -1622,7 +1637,7 @@ ast::CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
 
 [[gnu::always_inline]] inline Expr* Parser::ParseValue() {
   if (tok_ == Tok::LBRACE) return ParseLiteralValue(nullptr);
-  return CheckExpr(ParseExpr());
+  return ParseCheckedExpr();
 }
 
 Expr* Parser::ParseElement() {
@@ -1934,7 +1949,7 @@ Expr* Parser::ParseBinaryOps(Expr* x, int prec1, bool check) {
 Expr* Parser::ParseRhs() {
   const PrecRow* old = prec_;
   prec_ = &kPrecRows[1];
-  Expr* x = CheckExpr(ParseExpr());
+  Expr* x = ParseCheckedExpr();
   prec_ = old;
   return x;
 }
@@ -1942,7 +1957,7 @@ Expr* Parser::ParseRhs() {
 [[gnu::always_inline]] inline Expr* Parser::ParseRhsOrType() {
   const PrecRow* old = prec_;
   prec_ = &kPrecRows[1];
-  Expr* x = CheckExprOrType(ParseExpr());
+  Expr* x = ParseCheckedExpr<true>();
   prec_ = old;
   return x;
 }
@@ -1955,14 +1970,14 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode) {
   // single expression.
   const PrecRow* old_prec = prec_;
   prec_ = &kPrecRows[0];
-  Expr* x0 = CheckExpr(ParseExpr());
+  Expr* x0 = ParseCheckedExpr();
   const size_t mark = exprs_.Mark();
   const bool more = tok_ == Tok::COMMA;
   if (more) {
     exprs_.Push(x0);
     while (tok_ == Tok::COMMA) {
       Next();
-      Expr* x = CheckExpr(ParseExpr());
+      Expr* x = ParseCheckedExpr();
       exprs_.Push(x);
     }
   }
