@@ -367,6 +367,15 @@ class Parser {
   [[gnu::always_inline]] T* New() {
     return a_.New<T>();
   }
+  // NewIdentAtTok makes the name at tok_. The token is read after the
+  // node is made: read before, it would have to be kept across the arena's
+  // slow path.
+  [[gnu::always_inline]] Ident* NewIdentAtTok() {
+    auto* x = New<Ident>();
+    x->name_pos = pos_;
+    x->name = lit_;
+    return x;
+  }
   [[gnu::always_inline]] Ident* NewIdent(Pos pos, std::string_view name) {
     auto* x = New<Ident>();
     x->name_pos = pos;
@@ -390,7 +399,7 @@ class Parser {
   // ---- identifiers, lists ----
   [[gnu::always_inline]] Ident* ParseIdent() {
     if (tok_ != Tok::IDENT) return ParseIdentSlow();
-    Ident* x = NewIdent(pos_, lit_);
+    Ident* x = NewIdentAtTok();
     NextInline();
     return x;
   }
@@ -451,7 +460,7 @@ class Parser {
   [[gnu::always_inline]] Expr* ParseLeaf() {
     Expr* x;
     if (tok_ == Tok::IDENT) {
-      x = NewIdent(pos_, lit_);
+      x = NewIdentAtTok();
     } else {
       auto* b = New<ast::BasicLit>();
       b->value_pos = pos_;
@@ -1717,7 +1726,7 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
   if (!x) {
     // Most operands are names.
     if (tok_ == Tok::IDENT) {
-      x = NewIdent(pos_, lit_);
+      x = NewIdentAtTok();
       NextInline();
     } else {
       x = ParseOperand();
