@@ -1629,11 +1629,14 @@ ast::CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
   c->lparen = Expect(Tok::LPAREN);
   ++expr_lev_;
   Collector<Expr*> args(exprs_);
-  while (tok_ != Tok::RPAREN && tok_ != Tok::END_OF_FILE && !c->ellipsis) {
+  while (tok_ != Tok::RPAREN && tok_ != Tok::END_OF_FILE) {
     args.Add(ParseRhsOrType());  // builtins may take a type: make(T, n)
     if (tok_ == Tok::ELLIPSIS) {
+      // The last argument: a comma may still follow.
       c->ellipsis = pos_;
       Next();
+      if (AtComma("argument list", Tok::RPAREN)) Next();
+      break;
     }
     if (!AtComma("argument list", Tok::RPAREN)) break;
     NextInline();
