@@ -1918,6 +1918,13 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1, bool check) {
 inline Expr* Parser::ParseAfterLeaf(Expr* x, int prec1, bool check) {
   ++nest_;
   if (PrecAfterLeaf() == kSuffixPrec) {
+    // A "{" after a literal, or after a name in the header of an if, for
+    // or switch, starts no composite literal: the expression ends, as in
+    // ParsePrimaryExpr, without the call.
+    if (tok_ == Tok::LBRACE && (expr_lev_ < 0 || x->kind != ast::Kind::Ident)) {
+      Leave();
+      return x;
+    }
     CheckStack();
     x = ParsePrimaryExpr(x);
     if (BinaryPrec() < prec1) {
