@@ -156,11 +156,12 @@ constexpr bool StartsSuffix(Tok t) {
   return t == Tok::PERIOD || t == Tok::LBRACK || t == Tok::LPAREN || t == Tok::LBRACE;
 }
 
-// A PrecRow tells, by token, how an expression may go on after an operand:
-// with the precedence of the binary operator, 0 where the expression ends,
-// and, in after only (for a name or literal, where "{" may start a suffix
-// too), kSuffixPrec for a suffix, above every operator. kPrecRows[1] is the
-// row for a right-hand side, where "=" can only be a mistyped "==".
+// A PrecRow tells, by token, how an expression may go on after an operand.
+// binary holds the token's precedence as a binary operator, 0 where the
+// expression ends; after is the same with kSuffixPrec, above every
+// operator, for the tokens that start a suffix (after a name or literal,
+// where "{" may open a composite literal too). kPrecRows[1] is the row for
+// a right-hand side, where "=" can only be a mistyped "==".
 constexpr int kSuffixPrec = token::kHighestPrec + 1;
 struct PrecRow {
   std::array<uint8_t, 256> after;
@@ -239,10 +240,10 @@ class Parser {
     return lit_;
   }
   [[gnu::noinline]] std::string_view CopyLit() { return a_.CopyString(lit_); }
-  // Next is on the path of every token. Comments, which need more, and
-  // the tokens after a giving up or after comments attached to the token
-  // before, leave it for NextSlow, so that the common path is one test
-  // before the scan and one after. NextInline is the same, inline, for the
+  // Next is on the path of every token. Comments, which need more, are
+  // left to NextAfterComments; the token after comments were attached,
+  // and every token once the parse gave up, to NextSlow. So the common
+  // path is one test before the scan and one after. NextInline is the same, inline, for the
   // sites that take most of the tokens (names, list commas).
   [[gnu::noinline]] void Next() { NextInline(); }
   [[gnu::always_inline]] void NextInline() {
