@@ -243,8 +243,9 @@ class Parser {
   // Next is on the path of every token. Comments, which need more, are
   // left to NextAfterComments; the token after comments were attached,
   // and every token once the parse gave up, to NextSlow. So the common
-  // path is one test before the scan and one after. NextInline is the same, inline, for the
-  // sites that take most of the tokens (names, list commas).
+  // path is one test before the scan and one after. NextInline is the
+  // same, inline, for the sites that take most of the tokens (names, list
+  // commas).
   [[gnu::noinline]] void Next() { NextInline(); }
   [[gnu::always_inline]] void NextInline() {
     if (sticky_) {
