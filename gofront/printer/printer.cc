@@ -144,6 +144,11 @@ int LineTable::LineSlow(token::Pos p) const {
   } else {
     if (blocks_.empty()) BuildBlocks();
     i = blocks_[static_cast<size_t>(off) >> kBlockShift];
+    // Most blocks hold a line start or two: those steps take no branch.
+    for (int step = 0; step < 2; ++step) {
+      const int j = std::min(i + 1, nstarts_ - 1);
+      i += static_cast<int>(j > i) & static_cast<int>(starts_[j] <= off);
+    }
     while (i + 1 < nstarts_ && starts_[i + 1] <= off) ++i;
   }
   SetHint(i);
