@@ -53,7 +53,8 @@ void File::AddLinesOf(std::string_view src) {
   const size_t end = std::min(src.size(), static_cast<size_t>(std::max(size_, 1) - 1));
   // Line starts gather in buf, and go to lines_ many at a time.
   constexpr size_t kBuf = 256;
-  int buf[kBuf];
+  constexpr size_t kUnrolled = 4;
+  int buf[kBuf + kUnrolled];
   size_t k = 0;
   const auto flush = [this, &buf, &k] {
     lines_.insert(lines_.end(), buf, buf + k);
@@ -68,8 +69,16 @@ void File::AddLinesOf(std::string_view src) {
   };
   for (; i + 64 <= end; i += 64) {
     uint64_t mask = newlines16(i) | newlines16(i + 16) << 16 | newlines16(i + 32) << 32 | newlines16(i + 48) << 48;
-    if (mask == 0) continue;
     if (k > kBuf - 64) flush();
+    // The first kUnrolled newlines without a branch on their number, which
+    // varies from block to block: a slot past the last newline is written
+    // but not counted (the top bit spares the count of an empty mask its
+    // special case).
+    for (size_t j = 0; j < kUnrolled; ++j) {
+      buf[k] = static_cast<int>(i + static_cast<size_t>(std::countr_zero(mask | uint64_t{1} << 63)) + 1);
+      k += mask != 0 ? 1 : 0;
+      mask &= mask - 1;
+    }
     for (; mask != 0; mask &= mask - 1) {
       buf[k++] = static_cast<int>(i + static_cast<size_t>(std::countr_zero(mask)) + 1);
     }
