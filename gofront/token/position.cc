@@ -98,6 +98,32 @@ void File::ClearLineInfo() {
 }
 
 int LineIndexSearch(const int* starts, size_t n, int offset, size_t hint) {
+#if defined(__SSE2__)
+  // Most answers are within eight lines of the hint: the eight starts after
+  // it, or before it, are compared with offset at once, and the number of
+  // them at or before offset (they ascend) is the distance, without a
+  // branch on the comparisons.
+  const __m128i off = _mm_set1_epi32(offset);
+  const auto past_offset = [off](const int* s) {
+    const auto gt = [off](const int* q) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, off))));
+    };
+    // Bit j: s[j] > offset.
+    return gt(s) | gt(s + 4) << 4;
+  };
+  if (starts[hint] <= offset) {
+    if (hint + 8 < n) {
+      const int at_or_before = std::countr_zero(past_offset(starts + hint + 1) | 0x100u);
+      if (at_or_before < 8) return static_cast<int>(hint) + at_or_before;
+      hint += 8;
+    }
+  } else if (hint >= 8) {
+    const int at_or_before = std::countr_zero(past_offset(starts + hint - 8) | 0x100u);
+    if (at_or_before > 0) return static_cast<int>(hint) - 9 + at_or_before;
+    hint -= 8;
+  }
+#endif
   // Strides of 1, 2, 4 ... lines from the hint towards offset, then a search
   // of the last stride: starts[lo] <= offset and starts[hi] > offset (or hi
   // is n).

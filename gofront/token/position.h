@@ -35,8 +35,9 @@ struct Position {
 
 // LineIndexSearch is the index of the last of n ascending line starts
 // (starts[0] == 0) at or before offset, which is not negative, found from
-// index hint (below n) in strides of 1, 2, 4 ... lines and a search of the
-// last stride, so that a look-up near the one before stays cheap.
+// index hint (below n) among the eight lines on the side of offset, then in
+// strides of 1, 2, 4 ... lines and a search of the last stride, so that a
+// look-up near the one before stays cheap.
 int LineIndexSearch(const int* starts, size_t n, int offset, size_t hint);
 
 // LineIndexNear is LineIndexSearch with the most common answers, the line

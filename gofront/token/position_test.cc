@@ -123,7 +123,12 @@ TEST(FileTest, AdjustedLineFromAnyHint) {
 
 TEST(LineIndexTest, EveryOffsetFromEveryHint) {
   const std::vector<std::vector<int>> tables = {
-      {0}, {0, 1}, {0, 3, 4, 10, 11, 12, 30}, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20}};
+      {0},
+      {0, 1},
+      {0, 3, 4, 10, 11, 12, 30},
+      {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20},
+      // Lines of uneven length, more than eight on either side of most hints.
+      {0, 1, 5, 6, 7, 20, 21, 23, 40, 41, 42, 43, 50, 58, 59, 60, 75, 76, 80, 81, 99, 100, 101, 130, 131, 140}};
   for (const std::vector<int>& starts : tables) {
     for (int offset = 0; offset <= starts.back() + 3; ++offset) {
       const auto want = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
