@@ -1220,75 +1220,6 @@ int Scanner::PlainRuneLength(int offs) const {
   return size;
 }
 
-namespace {
-
-// What Scan's fast path does with the byte that starts a token.
-enum class Lead : uint8_t {
-  kOther,  // the general way
-  kName,
-  kDigit,
-  kQuote,
-  kLParen,
-  kLBrack,
-  kLBrace,
-  kComma,
-  kTilde,
-  kRParen,
-  kRBrack,
-  kRBrace,
-  kSemicolon,
-  kPeriod,
-  kColon,
-  kAssign,
-  kNot,
-  kMul,
-  kRem,
-  kXor,
-  kSlash,
-  kAdd,
-  kSub,
-  kOr,
-  kAnd,
-  kLess,
-  kGreater,
-};
-
-constexpr std::array<Lead, 256> MakeLeads() {
-  std::array<Lead, 256> t{};
-  for (int b = 0; b < 256; ++b) {
-    if (IsAsciiLetter(static_cast<unsigned char>(b))) t[b] = Lead::kName;
-    if (IsDecimal(b)) t[b] = Lead::kDigit;
-  }
-  t['"'] = Lead::kQuote;
-  t['('] = Lead::kLParen;
-  t['['] = Lead::kLBrack;
-  t['{'] = Lead::kLBrace;
-  t[','] = Lead::kComma;
-  t['~'] = Lead::kTilde;
-  t[')'] = Lead::kRParen;
-  t[']'] = Lead::kRBrack;
-  t['}'] = Lead::kRBrace;
-  t[';'] = Lead::kSemicolon;
-  t['.'] = Lead::kPeriod;
-  t[':'] = Lead::kColon;
-  t['='] = Lead::kAssign;
-  t['!'] = Lead::kNot;
-  t['*'] = Lead::kMul;
-  t['%'] = Lead::kRem;
-  t['^'] = Lead::kXor;
-  t['/'] = Lead::kSlash;
-  t['+'] = Lead::kAdd;
-  t['-'] = Lead::kSub;
-  t['|'] = Lead::kOr;
-  t['&'] = Lead::kAnd;
-  t['<'] = Lead::kLess;
-  t['>'] = Lead::kGreater;
-  return t;
-}
-constexpr std::array<Lead, 256> kLeads = MakeLeads();
-
-}  // namespace
-
 // The end of a token of Scan's fast path, n bytes at offs, which an ASCII
 // character must follow (NUL and others go the general way, which reports
 // them). semi: a semicolon is due after it (unless semicolons are not
@@ -1403,51 +1334,62 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   *pos = base_ + offs;
   // The token's bytes: c[1] is loaded by the cases that look at it.
   const char* const c = src_.data() + offs;
-  switch (kLeads[b]) {
-    case Lead::kOther: return ScanSlow(pos, lit);  // literals, comments and bad characters
-    case Lead::kName: return ScanName(pos, lit, offs);
-    case Lead::kDigit: return ScanInt(pos, lit, offs);
-    case Lead::kQuote: return ScanPlainString(pos, lit, offs);
-    case Lead::kLParen: return Finish(Tok::LPAREN, offs, 1, false, pos, lit);
-    case Lead::kLBrack: return Finish(Tok::LBRACK, offs, 1, false, pos, lit);
-    case Lead::kLBrace: return Finish(Tok::LBRACE, offs, 1, false, pos, lit);
-    case Lead::kComma: return Finish(Tok::COMMA, offs, 1, false, pos, lit);
-    case Lead::kTilde: return Finish(Tok::TILDE, offs, 1, false, pos, lit);
-    case Lead::kRParen: return Finish(Tok::RPAREN, offs, 1, true, pos, lit);
-    case Lead::kRBrack: return Finish(Tok::RBRACK, offs, 1, true, pos, lit);
-    case Lead::kRBrace: return Finish(Tok::RBRACE, offs, 1, true, pos, lit);
-    case Lead::kSemicolon: return Finish(Tok::SEMICOLON, offs, 1, false, pos, lit, std::string_view(c, 1));
-    case Lead::kPeriod:
+  // By the byte itself rather than a class of it from a table: one load
+  // less before the jump, which the token's kind often makes hard to
+  // predict, is taken.
+  switch (b) {
+    default: return ScanSlow(pos, lit);  // literals, comments and bad characters
+    // The letters and '_'.
+    case 'a': case 'b': case 'c': case 'd': case 'e': case 'f': case 'g': case 'h': case 'i': case 'j':
+    case 'k': case 'l': case 'm': case 'n': case 'o': case 'p': case 'q': case 'r': case 's': case 't':
+    case 'u': case 'v': case 'w': case 'x': case 'y': case 'z': case 'A': case 'B': case 'C': case 'D':
+    case 'E': case 'F': case 'G': case 'H': case 'I': case 'J': case 'K': case 'L': case 'M': case 'N':
+    case 'O': case 'P': case 'Q': case 'R': case 'S': case 'T': case 'U': case 'V': case 'W': case 'X':
+    case 'Y': case 'Z': case '_':
+      return ScanName(pos, lit, offs);
+    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+      return ScanInt(pos, lit, offs);
+    case '"': return ScanPlainString(pos, lit, offs);
+    case '(': return Finish(Tok::LPAREN, offs, 1, false, pos, lit);
+    case '[': return Finish(Tok::LBRACK, offs, 1, false, pos, lit);
+    case '{': return Finish(Tok::LBRACE, offs, 1, false, pos, lit);
+    case ',': return Finish(Tok::COMMA, offs, 1, false, pos, lit);
+    case '~': return Finish(Tok::TILDE, offs, 1, false, pos, lit);
+    case ')': return Finish(Tok::RPAREN, offs, 1, true, pos, lit);
+    case ']': return Finish(Tok::RBRACK, offs, 1, true, pos, lit);
+    case '}': return Finish(Tok::RBRACE, offs, 1, true, pos, lit);
+    case ';': return Finish(Tok::SEMICOLON, offs, 1, false, pos, lit, std::string_view(c, 1));
+    case '.':
       if (c[1] == '.' || IsDecimal(c[1])) return ScanSlow(pos, lit);
       return Finish(Tok::PERIOD, offs, 1, false, pos, lit);
-    case Lead::kColon: return FinishOperator(Tok::COLON, Tok::DEFINE, offs, pos, lit);
-    case Lead::kAssign: return FinishOperator(Tok::ASSIGN, Tok::EQL, offs, pos, lit);
-    case Lead::kNot: return FinishOperator(Tok::NOT, Tok::NEQ, offs, pos, lit);
-    case Lead::kMul: return FinishOperator(Tok::MUL, Tok::MUL_ASSIGN, offs, pos, lit);
-    case Lead::kRem: return FinishOperator(Tok::REM, Tok::REM_ASSIGN, offs, pos, lit);
-    case Lead::kXor: return FinishOperator(Tok::XOR, Tok::XOR_ASSIGN, offs, pos, lit);
-    case Lead::kSlash:
+    case ':': return FinishOperator(Tok::COLON, Tok::DEFINE, offs, pos, lit);
+    case '=': return FinishOperator(Tok::ASSIGN, Tok::EQL, offs, pos, lit);
+    case '!': return FinishOperator(Tok::NOT, Tok::NEQ, offs, pos, lit);
+    case '*': return FinishOperator(Tok::MUL, Tok::MUL_ASSIGN, offs, pos, lit);
+    case '%': return FinishOperator(Tok::REM, Tok::REM_ASSIGN, offs, pos, lit);
+    case '^': return FinishOperator(Tok::XOR, Tok::XOR_ASSIGN, offs, pos, lit);
+    case '/':
       if (c[1] == '/') return ScanLineComment(pos, lit, offs);
       if (c[1] == '*') return ScanSlow(pos, lit);
       return FinishOperator(Tok::QUO, Tok::QUO_ASSIGN, offs, pos, lit);
-    case Lead::kAdd:
+    case '+':
       if (c[1] == '+') return Finish(Tok::INC, offs, 2, true, pos, lit);
       return FinishOperator(Tok::ADD, Tok::ADD_ASSIGN, offs, pos, lit);
-    case Lead::kSub:
+    case '-':
       if (c[1] == '-') return Finish(Tok::DEC, offs, 2, true, pos, lit);
       return FinishOperator(Tok::SUB, Tok::SUB_ASSIGN, offs, pos, lit);
-    case Lead::kOr:
+    case '|':
       if (c[1] == '|') return Finish(Tok::LOR, offs, 2, false, pos, lit);
       return FinishOperator(Tok::OR, Tok::OR_ASSIGN, offs, pos, lit);
-    case Lead::kAnd:
+    case '&':
       if (c[1] == '^') return ScanSlow(pos, lit);
       if (c[1] == '&') return Finish(Tok::LAND, offs, 2, false, pos, lit);
       return FinishOperator(Tok::AND, Tok::AND_ASSIGN, offs, pos, lit);
-    case Lead::kLess:
+    case '<':
       if (c[1] == '<') return ScanSlow(pos, lit);
       if (c[1] == '-') return Finish(Tok::ARROW, offs, 2, false, pos, lit);
       return FinishOperator(Tok::LSS, Tok::LEQ, offs, pos, lit);
-    case Lead::kGreater:
+    case '>':
       if (c[1] == '>') return ScanSlow(pos, lit);
       return FinishOperator(Tok::GTR, Tok::GEQ, offs, pos, lit);
   }
