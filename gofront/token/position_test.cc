@@ -67,7 +67,15 @@ TEST(FileTest, AddLinesOfText) {
 TEST(FileTest, AddLinesOfIsAddLineForEachNewline) {
   std::string mixed;
   for (int i = 0; i < 300; ++i) mixed += (i * 7) % 11 == 0 || i % 64 == 63 ? '\n' : 'x';
-  const std::string sources[] = {mixed, std::string(130, '\n'), std::string(100, 'x'), mixed + "\n", "\n" + mixed};
+  // Blocks of 64 bytes with 0, 1, ... 8 newlines, spread over the block.
+  std::string counted;
+  for (int count = 0; count <= 8; ++count) {
+    std::string block(64, 'x');
+    for (int j = 0; j < count; ++j) block[static_cast<size_t>(j * 64 / count + (count + j) % 5)] = '\n';
+    counted += block;
+  }
+  const std::string sources[] = {mixed,       std::string(130, '\n'), std::string(100, 'x'), mixed + "\n",
+                                 "\n" + mixed, counted};
   for (const std::string& src : sources) {
     const int n = static_cast<int>(src.size());
     for (const int size : {n, n - 5, n + 5}) {
