@@ -197,8 +197,8 @@ constexpr std::array<uint8_t, 256> MakeSkipTable(bool newlines) {
 constexpr std::array<uint8_t, 256> kBlanks = MakeSkipTable(false);
 constexpr std::array<uint8_t, 256> kBlanksAndNewlines = MakeSkipTable(true);
 
-// The tokens after which a newline is a semicolon, as ScanKeyword looks
-// them up for the keywords.
+// The tokens after which a newline is a semicolon, as ScanName looks them
+// up for names and keywords.
 constexpr std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> MakeSemiAfter() {
   std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> t{};
   for (Tok tok : {Tok::IDENT, Tok::INT, Tok::STRING, Tok::RPAREN, Tok::RBRACK, Tok::RBRACE, Tok::INC, Tok::DEC,
@@ -232,6 +232,27 @@ int IdentRun16(const char* s) {
 #endif
 }
 
+#if defined(__SSE2__)
+// The keywords by their slot of token::keyword_table, each in the first
+// bytes of 16 and zeros after it, as a name's bytes are compared with them.
+struct alignas(16) KeywordBytes {
+  char bytes[16] = {};
+};
+
+constexpr std::array<KeywordBytes, token::keyword_table::kSlots> MakeKeywordBytes() {
+  std::array<KeywordBytes, token::keyword_table::kSlots> slots{};
+  for (const std::string_view kw : token::keyword_table::kKeywords) {
+    std::copy(kw.begin(), kw.end(), slots[token::keyword_table::Hash(kw)].bytes);
+  }
+  return slots;
+}
+constexpr std::array<KeywordBytes, token::keyword_table::kSlots> kKeywordBytes = MakeKeywordBytes();
+
+// Masks that keep the first n of 16 bytes: the 16 bytes from
+// kPrefixMasks + 16 - n are n times 0xFF, then zeros.
+alignas(16) constexpr unsigned char kPrefixMasks[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+#else
 // The keywords by their slot of token::keyword_table, as words to compare
 // names with at once.
 struct KeywordSlot {
@@ -240,51 +261,61 @@ struct KeywordSlot {
   uint64_t lo_mask = 0;  // the bits of lo and hi that the keyword fills
   uint64_t hi_mask = 0;
   size_t size = 0;       // 0 for a slot without keyword
-  Tok tok = Tok::IDENT;
 };
 
 constexpr std::array<KeywordSlot, token::keyword_table::kSlots> MakeKeywordSlots() {
   std::array<KeywordSlot, token::keyword_table::kSlots> slots{};
-  for (size_t i = 0; i < std::size(token::keyword_table::kKeywords); ++i) {
-    const std::string_view kw = token::keyword_table::kKeywords[i];
+  for (const std::string_view kw : token::keyword_table::kKeywords) {
     KeywordSlot& slot = slots[token::keyword_table::Hash(kw)];
     for (size_t j = 0; j < kw.size(); ++j) {
       (j < 8 ? slot.lo : slot.hi) |= uint64_t{static_cast<unsigned char>(kw[j])} << (8 * (j % 8));
       (j < 8 ? slot.lo_mask : slot.hi_mask) |= uint64_t{0xFF} << (8 * (j % 8));
     }
     slot.size = kw.size();
-    slot.tok = static_cast<Tok>(static_cast<size_t>(Tok::keyword_beg) + 1 + i);
   }
   return slots;
 }
 constexpr std::array<KeywordSlot, token::keyword_table::kSlots> kKeywordSlots = MakeKeywordSlots();
+#endif
 
-// By first byte, the lengths of the keywords that start with it: bit n
-// for n bytes.
-constexpr std::array<uint16_t, 256> MakeKeywordLengths() {
-  std::array<uint16_t, 256> t{};
-  for (const std::string_view kw : token::keyword_table::kKeywords) {
-    t[static_cast<unsigned char>(kw[0])] |= static_cast<uint16_t>(1u << kw.size());
+// The keyword kinds by slot, IDENT for a slot without keyword.
+constexpr std::array<Tok, token::keyword_table::kSlots> MakeKeywordKinds() {
+  std::array<Tok, token::keyword_table::kSlots> kinds{};
+  kinds.fill(Tok::IDENT);
+  for (size_t i = 0; i < std::size(token::keyword_table::kKeywords); ++i) {
+    kinds[token::keyword_table::Hash(token::keyword_table::kKeywords[i])] =
+        static_cast<Tok>(static_cast<size_t>(Tok::keyword_beg) + 1 + i);
   }
-  return t;
+  return kinds;
 }
-constexpr std::array<uint16_t, 256> kKeywordLengths = MakeKeywordLengths();
+constexpr std::array<Tok, token::keyword_table::kSlots> kKeywordKinds = MakeKeywordKinds();
 
-// token::Lookup for the name of n bytes at s, two or more, with the 16 bytes
-// from s readable.
-Tok KeywordAt(const char* s, size_t n) {
-  if constexpr (std::endian::native != std::endian::little) {
-    return token::Lookup(std::string_view(s, n));
-  } else {
-    const KeywordSlot& slot = kKeywordSlots[token::keyword_table::Hash(std::string_view(s, n))];
-    if (slot.size != n) return Tok::IDENT;  // as for every name longer than 11 bytes
-    uint64_t lo;
-    uint64_t hi;
-    std::memcpy(&lo, s, 8);
-    std::memcpy(&hi, s + 8, 8);
-    if ((((lo ^ slot.lo) & slot.lo_mask) | ((hi ^ slot.hi) & slot.hi_mask)) != 0) return Tok::IDENT;
-    return slot.tok;
-  }
+// token::Lookup for the name of n bytes at s, one to fifteen, with the 16
+// bytes from s readable: one slot and one compare, without a branch on
+// whether the name is a keyword (names are the most common tokens, and
+// which of them are keywords is hard to predict).
+[[gnu::always_inline]] inline Tok KeywordAt(const char* s, size_t n) {
+  const size_t slot = token::keyword_table::Hash(std::string_view(s, n));
+#if defined(__SSE2__)
+  // The name's bytes and zeros after them equal the slot's exactly when the
+  // name is its keyword: a name of another length differs where the shorter
+  // of the two ends.
+  const __m128i name = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPrefixMasks + 16 - n)));
+  const __m128i keyword = _mm_load_si128(reinterpret_cast<const __m128i*>(kKeywordBytes[slot].bytes));
+  const bool same = _mm_movemask_epi8(_mm_cmpeq_epi8(name, keyword)) == 0xFFFF;
+#else
+  if constexpr (std::endian::native != std::endian::little) return token::Lookup(std::string_view(s, n));
+  const KeywordSlot& k = kKeywordSlots[slot];
+  uint64_t lo;
+  uint64_t hi;
+  std::memcpy(&lo, s, 8);
+  std::memcpy(&hi, s + 8, 8);
+  // A name of another length than the slot's keyword (every one longer
+  // than 11 bytes) differs in its size.
+  const bool same = (((lo ^ k.lo) & k.lo_mask) | ((hi ^ k.hi) & k.hi_mask) | (k.size ^ n)) == 0;
+#endif
+  return same ? kKeywordKinds[slot] : Tok::IDENT;
 }
 
 }  // namespace
@@ -1314,16 +1345,7 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   if (static_cast<signed char>(s[run]) <= 0) return ScanSlow(pos, lit);  // NUL, or a name may go on
   *lit = std::string_view(s, static_cast<size_t>(run));
   offset_ = offs + run;
-  if (((kKeywordLengths[static_cast<unsigned char>(*s)] >> run) & 1) != 0) {
-    return ScanKeyword(s, static_cast<size_t>(run));
-  }
-  insert_semi_ = insert_semis_;
-  return Tok::IDENT;
-}
-
-// The end of ScanName for a name that may be a keyword: the n bytes at s.
-[[gnu::noinline]] Tok Scanner::ScanKeyword(const char* s, size_t n) {
-  const Tok tok = KeywordAt(s, n);
+  const Tok tok = KeywordAt(s, static_cast<size_t>(run));
   insert_semi_ = semi_after_[static_cast<size_t>(tok)];
   return tok;
 }

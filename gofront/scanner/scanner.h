@@ -84,7 +84,6 @@ class Scanner {
   token::Tok ScanLineEnd(token::Pos* pos, std::string_view* lit, int offs);
   token::Tok ScanToken(token::Pos* pos, std::string_view* lit, int offs, size_t b);
   token::Tok ScanName(token::Pos* pos, std::string_view* lit, int offs);
-  token::Tok ScanKeyword(const char* s, size_t n);
   token::Tok ScanLongName(token::Pos* pos, std::string_view* lit, int offs);
   token::Tok ScanInt(token::Pos* pos, std::string_view* lit, int offs);
   token::Tok ScanPlainString(token::Pos* pos, std::string_view* lit, int offs);

@@ -109,6 +109,17 @@ TEST(ScannerTest, TokensAndSemicolons) {
       {"x @ y\n", "IDENT(x) ILLEGAL(@) IDENT(y) ;(\\n) EOF"},
       {"x @\n", "IDENT(x) ILLEGAL(@) ;(\\n) EOF"},
       {"$\n", "ILLEGAL($) EOF"},
+      // Every keyword, then names that differ from one in a byte, a length or a case.
+      {"break case chan const continue default defer else fallthrough for func go goto if import interface map "
+       "package range return select struct switch type var "
+       "breaks cas chans constx continu defaults deferred els fallthroughs fo funcs gox got iff imports "
+       "interfaces mapx packag ranges returnx selectx structs switc typ vars i f Func IF fallthrough_",
+       "break case chan const continue default defer else fallthrough for func go goto if import interface map "
+       "package range return select struct switch type var "
+       "IDENT(breaks) IDENT(cas) IDENT(chans) IDENT(constx) IDENT(continu) IDENT(defaults) IDENT(deferred) "
+       "IDENT(els) IDENT(fallthroughs) IDENT(fo) IDENT(funcs) IDENT(gox) IDENT(got) IDENT(iff) IDENT(imports) "
+       "IDENT(interfaces) IDENT(mapx) IDENT(packag) IDENT(ranges) IDENT(returnx) IDENT(selectx) IDENT(structs) "
+       "IDENT(switc) IDENT(typ) IDENT(vars) IDENT(i) IDENT(f) IDENT(Func) IDENT(IF) IDENT(fallthrough_) ;(\\n) EOF"},
   };
   for (const auto& c : table) EXPECT_EQ(ScanAll(c.src, 0).tokens, c.tokens) << Escape(c.src);
 }
@@ -162,6 +173,9 @@ TEST(ScannerTest, TokensScanAlikeNearTheEndAndBeforeMore) {
       // Line ends, with what follows them.
       "x\n\n\t\ty\n"sv, "x\n \xc3\xa9\n"sv, "x\n\xc3\xa9\n"sv,   "x\n\t\0\n"sv,     "x // c\ny\n"sv,
       "{\n\t\n\tx\n"sv,
+      // Keywords and names near them.
+      "chan chans\n"sv, "cha case\n"sv,  "defaults\n"sv,  "gox := fo\n"sv, "for_ Func\n"sv,
+      "import mapx\n"sv, "typ vars\n"sv, "interface\n"sv, "switc select\n"sv,
       // Long tokens at the end (the string's last 16 bytes are the source's).
       "x = 12345 \"abcdefghijklmno\""sv, "x = abcdefghijklmnopqrstu"sv, "x // 0123456789abcdefghij\n"sv,
   };
