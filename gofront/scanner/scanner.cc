@@ -525,7 +525,7 @@ void Scanner::SkipPlain() {
 // Comments and line directives
 
 std::string_view Scanner::StripCR(std::string_view lit, bool comment) {
-  std::string& out = stripped_.emplace_back();
+  std::string& out = stripped_.emplace_front();
   out.reserve(lit.size());
   for (size_t j = 0; j < lit.size(); ++j) {
     const char c = lit[j];
@@ -536,7 +536,7 @@ std::string_view Scanner::StripCR(std::string_view lit, bool comment) {
   }
   // Every carriage return was one to keep: the source text stands.
   if (out.size() == lit.size()) {
-    stripped_.pop_back();
+    stripped_.pop_front();
     return lit;
   }
   return out;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -139,7 +139,8 @@ class Scanner {
   int window_stop_ = -1;  // the last offset with 16 bytes from it in the source
   const bool* semi_after_ = nullptr;  // by token kind: is a semicolon due after it?
   int error_count_ = 0;
-  std::deque<std::string> stripped_;  // literals with '\r' removed
+  // Literals with '\r' removed; a list, which costs nothing while empty.
+  std::forward_list<std::string> stripped_;
 };
 
 }  // namespace gofront::scanner

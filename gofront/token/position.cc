@@ -39,7 +39,7 @@ void File::AddLineColumnInfo(int offset, std::string_view filename, int line, in
   } else if (filename == name_) {
     name = name_;
   } else {
-    name = names_.emplace_back(filename);
+    name = names_.emplace_front(filename);
   }
   infos_.push_back({offset, name, line, column});
 }

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -116,7 +116,9 @@ class File {
   int size_;
   std::vector<int> lines_;  // line start offsets; lines_[0] == 0
   std::vector<LineInfo> infos_;
-  std::deque<std::string> names_;  // storage for directive file names
+  // Storage for directive file names; a list, which costs nothing while
+  // empty.
+  std::forward_list<std::string> names_;
 };
 
 // FileSet is the position table of one parse session. Positions of files
