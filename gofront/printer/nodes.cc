@@ -158,7 +158,7 @@ std::vector<bool> KeepTypeColumn(const ast::List<ast::Spec*>& specs) {
 
 }  // namespace
 
-std::string_view NormalizeNumber(Tok kind, std::string_view x, std::string* buf) {
+std::string_view NormalizeNumberSlow(Tok kind, std::string_view x, std::string* buf) {
   if (kind != Tok::INT && kind != Tok::FLOAT && kind != Tok::IMAG) return x;
   if (x.size() < 2) return x;
   constexpr auto npos = std::string_view::npos;

@@ -738,7 +738,7 @@ class Printer {
 };
 
 // The output filter: runs the printer's output through the tabwriter and
-// the trimmer, and frees raw.
+// the trimmer.
 std::string Render(std::string_view raw);
 // For tests: when set, Render copies plain text as on processors without
 // AVX2.
@@ -748,7 +748,12 @@ extern std::atomic<bool> render_without_simple_align;  // and aligns all with th
 // Number literal in gofmt's normal form (lower-case prefixes and exponent
 // letters, integer imaginaries without leading zeros); returns lit itself
 // when nothing changes, else a view of *buf.
-std::string_view NormalizeNumber(Tok kind, std::string_view lit, std::string* buf);
+std::string_view NormalizeNumberSlow(Tok kind, std::string_view lit, std::string* buf);
+inline std::string_view NormalizeNumber(Tok kind, std::string_view lit, std::string* buf) {
+  // Strings, characters and decimal integers stand as they are.
+  if (kind == Tok::STRING || kind == Tok::CHAR || (kind == Tok::INT && (lit.size() < 2 || lit[0] != '0'))) return lit;
+  return NormalizeNumberSlow(kind, lit, buf);
+}
 
 // Rewrites //go:build and // +build lines of tabwriter input as gofmt does;
 // go_build and plus_build are the offsets of those comments in *text.
