@@ -424,18 +424,21 @@ inline void Printer::EndItem(const SrcPos& next, std::string_view data, bool is_
 inline bool Printer::LineStart(std::string_view data, bool implied_semi) {
   if (!out_ || frozen_ || pos_line_ <= 0 || comment_offset_ < pos_offset_ || nws_ == 0 || nws_ > 4) return false;
   int i = 0;
-  while (i < nws_ && (wsbuf_[i] == kIndent || wsbuf_[i] == kUnindent)) ++i;
-  if (i == nws_) return false;
-  for (int j = i; j < nws_; ++j)
-    if (wsbuf_[j] != kNewline && wsbuf_[j] != kFormfeed) return false;
-  const SrcPos next = CurPos();
-  for (int j = 0; j < i; ++j) {
-    if (wsbuf_[j] == kIndent) {
-      ++indent_;
-    } else if (--indent_ < 0) {
-      indent_ = 0;
+  // A single line break, the most common case, without the loops.
+  if (nws_ != 1 || (wsbuf_[0] != kNewline && wsbuf_[0] != kFormfeed)) {
+    while (i < nws_ && (wsbuf_[i] == kIndent || wsbuf_[i] == kUnindent)) ++i;
+    if (i == nws_) return false;
+    for (int j = i; j < nws_; ++j)
+      if (wsbuf_[j] != kNewline && wsbuf_[j] != kFormfeed) return false;
+    for (int j = 0; j < i; ++j) {
+      if (wsbuf_[j] == kIndent) {
+        ++indent_;
+      } else if (--indent_ < 0) {
+        indent_ = 0;
+      }
     }
   }
+  const SrcPos next = CurPos();
   // WriteByte for each line break, inline.
   for (int j = i; j < nws_; ++j) {
     char ch = wsbuf_[j];
