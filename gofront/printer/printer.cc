@@ -131,26 +131,17 @@ LineTable& LineTable::operator=(const LineTable& o) {
 }
 
 int LineTable::LineSlow(token::Pos p) const {
+  // Line has tried the hint's line and the next: start from the line of
+  // p's block, which is at most a few line starts before p.
   const int off = p - base_;
-  int i = hint_ < nstarts_ ? hint_ : 0;
-  // Look-ups that miss the hint mostly land on the next line or the one
-  // after; the others start from the line of their block, which is at most
-  // a few line starts before them.
-  const bool after = starts_[i] <= off;
-  if (after && (i + 1 == nstarts_ || starts_[i + 1] > off)) {
-    // the hint's own line
-  } else if (after && (i + 2 >= nstarts_ || starts_[i + 2] > off)) {
-    ++i;
-  } else {
-    if (blocks_.empty()) BuildBlocks();
-    i = blocks_[static_cast<size_t>(off) >> kBlockShift];
-    // Most blocks hold a line start or two: those steps take no branch.
-    for (int step = 0; step < 2; ++step) {
-      const int j = std::min(i + 1, nstarts_ - 1);
-      i += static_cast<int>(j > i) & static_cast<int>(starts_[j] <= off);
-    }
-    while (i + 1 < nstarts_ && starts_[i + 1] <= off) ++i;
+  if (blocks_.empty()) BuildBlocks();
+  int i = blocks_[static_cast<size_t>(off) >> kBlockShift];
+  // Most blocks hold a line start or two: those steps take no branch.
+  for (int step = 0; step < 2; ++step) {
+    const int j = std::min(i + 1, nstarts_ - 1);
+    i += static_cast<int>(j > i) & static_cast<int>(starts_[j] <= off);
   }
+  while (i + 1 < nstarts_ && starts_[i + 1] <= off) ++i;
   SetHint(i);
   return i + 1;
 }
