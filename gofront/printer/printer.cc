@@ -539,9 +539,7 @@ void Printer::NextComment() {
       comment_ = c;
       // Only the offset: a line look-up would move the line table's hint
       // away from the tokens printed before the comment.
-      const LineTable* lt = shared_->lines;
-      const Pos slash = c->list[0]->slash;
-      comment_offset_ = lt->Contains(slash) ? lt->Offset(slash) : 0;
+      comment_offset_ = shared_->lines->OffsetOrZero(c->list[0]->slash);
       comment_newline_ = CommentsHaveNewline(c);
       UpdateQuickStop();
       return;
@@ -609,8 +607,7 @@ void Printer::IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newli
     // The group must end right before next: offsets tell most groups
     // apart without looking up a line.
     const Pos group_end = lastc->slash + static_cast<Pos>(lastc->text.size()) + 1;
-    const LineTable* lt = shared_->lines;
-    if (last_tok_ != Tok::IMPORT && (lt->Contains(group_end) ? lt->Offset(group_end) : 0) == next.offset &&
+    if (last_tok_ != Tok::IMPORT && shared_->lines->OffsetOrZero(group_end) == next.offset &&
         PosFor(first->slash).column == 1 && PosFor(group_end) == next) {
       // An unindented comment that ends right before the next token's
       // line: a top-level doc comment, which gofmt rewrites.

@@ -58,6 +58,8 @@ class LineTable {
   }
   // Offset of p in the file; only meaningful when Contains(p).
   int Offset(token::Pos p) const { return p - base_; }
+  // Offset of p, or 0 for a position outside the file.
+  int OffsetOrZero(token::Pos p) const { return Contains(p) ? Offset(p) : 0; }
   int LineCount() const { return nstarts_; }
   // Position of the first byte of the given line (from 1).
   token::Pos LineStart(int line) const { return base_ + starts_[line - 1]; }
