@@ -1165,16 +1165,30 @@ TEST(PrinterTest, OneLineExpressions) {
   for (const auto& c : kOneLineTransform) TestTransform(c);
 }
 
+// A fixed sequence of pseudo-random numbers, for texts made up by tests.
+struct TestRandom {
+  uint64_t seed = 1;
+  uint32_t operator()() {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(seed >> 33);
+  }
+};
+
+// Render gives the same for text with the test switch off and on.
+void ExpectRenderSameWith(std::atomic<bool>& test_switch, const std::string& text) {
+  const std::string with = Render(text);
+  test_switch = true;
+  const std::string without = Render(text);
+  test_switch = false;
+  ASSERT_EQ(with, without) << testing::PrintToString(text);
+}
+
 // Render copies plain text with AVX2 where the processor has it, else
 // with SSE2: both ways must give the same on texts of every kind of byte
 // the printer writes.
 TEST(RenderTest, SameWithoutAvx2) {
   static constexpr char kBytes[] = {'a', 'b', ' ', ' ', '\t', '\t', '\n', '\n', '\f', '\v', '\xff', '/'};
-  uint64_t seed = 1;
-  auto next = [&seed] {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(seed >> 33);
-  };
+  TestRandom next;
   for (int i = 0; i < 3000; ++i) {
     // Dense texts and texts with long plain runs, which are copied a
     // block at a time.
@@ -1183,12 +1197,7 @@ TEST(RenderTest, SameWithoutAvx2) {
     for (char& c : text) {
       if (next() % sparse == 0) c = kBytes[next() % sizeof kBytes];
     }
-    std::string a = text, b = text;
-    const std::string with = Render(a);
-    render_without_avx2 = true;
-    const std::string without = Render(b);
-    render_without_avx2 = false;
-    ASSERT_EQ(with, without) << testing::PrintToString(text);
+    ASSERT_NO_FATAL_FAILURE(ExpectRenderSameWith(render_without_avx2, text));
   }
 }
 
@@ -1199,21 +1208,12 @@ TEST(RenderTest, SameWithoutAvx2) {
 TEST(RenderTest, SameWithoutSimpleAlign) {
   static constexpr const char* kPieces[] = {"a", "bb", "cccccccccc", " ", "\t", "\t", "\t", "\t\t",
                                             "\n", "\n", "\n\t", "\f", "\v", "\v", "\xc3\xa9", "\xff"};
-  uint64_t seed = 1;
-  auto next = [&seed] {
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(seed >> 33);
-  };
+  TestRandom next;
   for (int i = 0; i < 3000; ++i) {
     const size_t pieces = std::size(kPieces) - (i % 3 == 0 ? 0 : 1);  // escapes in a third
     std::string text;
     for (uint32_t k = next() % 300; k > 0; --k) text += kPieces[next() % pieces];
-    std::string a = text, b = text;
-    const std::string with = Render(a);
-    render_without_simple_align = true;
-    const std::string without = Render(b);
-    render_without_simple_align = false;
-    ASSERT_EQ(with, without) << testing::PrintToString(text);
+    ASSERT_NO_FATAL_FAILURE(ExpectRenderSameWith(render_without_simple_align, text));
   }
 }
 
