@@ -478,8 +478,7 @@ class Printer {
   }
   bool QuickBlank() const { return (nws_ == 0) | ((nws_ == 1) & (wsbuf_[0] == kBlank)); }
   // What Item does in that case: the blank (which does not move the source
-  // position) and the text.
-  // For a spelling (kSpellingRoom bytes of room), the copy of the whole
+  // position) and the text; for a spelling (kSpelling), a copy of its whole
   // room.
   template <bool kSpelling = false>
   void QuickWrite(std::string_view text, bool blank, bool implied_semi) {

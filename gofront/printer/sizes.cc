@@ -101,8 +101,8 @@ class OneLineSizer {
     room_ = out_->size();
   }
   // The printer's names and literals leave the token before the last
-  // alone; only tokens move it (shift).
-  // A spelling (kSpelling) is copied with its whole room.
+  // alone; only tokens move it (shift). A spelling (kSpelling) is copied
+  // with its whole room.
   template <bool kSpelling = false>
   [[gnu::always_inline]] void Put(std::string_view text, bool blank, Tok t, bool implied_semi, bool shift) {
     char* d = Room(kSpelling ? kSpellingRoom : text.size());
