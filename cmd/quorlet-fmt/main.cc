@@ -118,18 +118,9 @@ void Process(const Settings& s, Task* t, const std::string* stdin_src) {
   if (!s.list && !s.write && !s.diff) t->out += res;
 }
 
-// ReserveHeap takes and frees a block as large as the files of a usual
-// run need at most. glibc's allocator then keeps that much of the thread's
-// heap from one file to the next (freeing so large a block raises its
-// thresholds for mapping blocks apart and for giving memory back), instead
-// of growing the heap again a few pages at a time, each a call into the
-// kernel, as the next files take their memory. The block is never touched,
-// so it costs no memory.
-void ReserveHeap() {
-  constexpr size_t kUsualPeak = size_t{16} << 20;
-  void* volatile block = std::malloc(kUsualPeak);
-  std::free(block);
-}
+// The room a thread's heap is readied with: as much as the files of a
+// usual run need at most.
+constexpr size_t kUsualPeak = size_t{16} << 20;
 
 // The cores this process may run on, as Go counts them for GOMAXPROCS: a
 // process pinned to some cores makes no more workers than it has cores.
@@ -302,7 +293,7 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < helpers; ++i) {
     pool.emplace_back([&] {
       platform::stack::RunWithLargeStack([&] {
-        ReserveHeap();
+        platform::memory::ReserveHeap(kUsualPeak);
         while (take_one()) {
         }
       });
@@ -310,7 +301,7 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   platform::stack::RunWithLargeStack([&] {
-    ReserveHeap();
+    platform::memory::ReserveHeap(kUsualPeak);
     for (size_t k = 0; k < tasks.size(); ++k) {
       while (!done[k].load(std::memory_order_acquire)) {
         if (take_one()) continue;
