@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <vector>
 
 #include "gofront/ast/ast.h"
@@ -67,8 +68,14 @@ BlockCache& Cache() {
 }  // namespace
 
 Arena::~Arena() {
+  if (!block_) return;
   BlockCache& cache = Cache();
-  for (const Block& b : blocks_) cache.Give(b.data, b.size);
+  for (char* b = block_; b != nullptr;) {
+    BlockHeader h;
+    std::memcpy(&h, b, sizeof h);
+    cache.Give(b, h.size);
+    b = h.prev;
+  }
 }
 
 void* Arena::AllocateSlow(size_t size, size_t align) {
@@ -87,15 +94,20 @@ void* Arena::AllocateSlow(size_t size, size_t align) {
   if (cur_ != nullptr) {
     if (char* d = place()) return d;
   }
-  const size_t cap = static_cast<size_t>(end_ - cur_);
-  const size_t next = std::clamp<size_t>(std::bit_floor(cap) * 2, kMinBlock, kMaxBlock);
+  const size_t last = static_cast<size_t>(end_ - block_);
+  const size_t next = std::clamp<size_t>(std::bit_floor(last) * 2, kMinBlock, kMaxBlock);
   size_t want = next;
-  if (size + align > next) want = size + align <= kMaxBlock ? std::bit_ceil(size + align) : size + align;
+  if (kHeader + size + align > next) {
+    const size_t need = kHeader + size + align;
+    want = need <= kMaxBlock ? std::bit_ceil(need) : need;
+  }
   wasted_ += static_cast<size_t>(end_ - next_);
   char* data = Kept(want) ? Cache().Take(want) : new char[want];
-  blocks_.push_back({data, want});
-  cur_ = data;
-  next_ = data;
+  const BlockHeader h{block_, want};
+  std::memcpy(data, &h, sizeof h);
+  block_ = data;
+  cur_ = data + kHeader;
+  next_ = cur_;
   end_ = data + want;
   total_ += want;
   // The block has room for size plus any alignment padding.

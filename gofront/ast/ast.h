@@ -142,12 +142,17 @@ class Arena {
  private:
   static constexpr size_t kGrain = alignof(std::max_align_t) < 8 ? alignof(std::max_align_t) : 8;
   void* AllocateSlow(size_t size, size_t align);
-  struct Block {
-    char* data;
+  // Each block starts with a BlockHeader that links it to the one before,
+  // so that an arena needs no list of its own (which would cost every tree
+  // an allocation).
+  struct BlockHeader {
+    char* prev;
     size_t size;
   };
-  std::vector<Block> blocks_;
-  // The current block is [cur_, end_); next_ is its first free byte.
+  static constexpr size_t kHeader =
+      (sizeof(BlockHeader) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+  char* block_ = nullptr;  // the current block, header first
+  // The current block's room is [cur_, end_); next_ is its first free byte.
   char* cur_ = nullptr;
   char* next_ = nullptr;
   char* end_ = nullptr;
