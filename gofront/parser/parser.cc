@@ -4,6 +4,7 @@
 #include "gofront/parser/parser.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -75,14 +76,15 @@ bool InSync(Sync s, Tok t) {
 // Scratch is a stack of pointers shared by all lists under construction:
 // a list pushes its elements above the mark it took and moves them into the
 // arena when done, so nested lists reuse one vector. The vector outlives
-// the parse: it waits in a per-thread slot for the next parser, since a
-// tool parses file after file and would grow new ones for each.
+// the parse (see ScratchLease): a tool parses file after file and would
+// grow new ones for each.
 template <class T>
 class Scratch {
  public:
-  Scratch() : items_(std::move(Kept())), cap_(items_.size()) {}
+  explicit Scratch(std::vector<T>& items) : items_(items), cap_(items.size()) {}
   ~Scratch() {
-    if (items_.size() <= kMaxKept) Kept() = std::move(items_);
+    // Larger vectors, left by huge files, are not kept.
+    if (items_.size() > kMaxKept) std::vector<T>().swap(items_);
   }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
@@ -102,19 +104,13 @@ class Scratch {
   void Drop(size_t mark) { n_ = mark; }
 
  private:
-  // Larger vectors, left by huge files, are not kept.
   static constexpr size_t kMaxKept = size_t{1} << 16;
-  // The slot is empty while a parser on this thread holds its vector.
-  static std::vector<T>& Kept() {
-    static thread_local std::vector<T> kept;
-    return kept;
-  }
   // items_ is all capacity: n_ of them are in use.
   [[gnu::noinline]] void Grow() {
     items_.resize(items_.empty() ? 64 : items_.size() * 2);
     cap_ = items_.size();
   }
-  std::vector<T> items_;
+  std::vector<T>& items_;
   size_t n_ = 0;
   size_t cap_;  // items_.size()
 };
@@ -197,6 +193,56 @@ bool IsExprKind(ast::Kind kind) { return ((kExprKinds >> (static_cast<unsigned>(
 struct Param {
   Ident* name;
   Expr* type;
+};
+
+// The vectors under the scratch stacks of one parser.
+struct ScratchVectors {
+  std::vector<Expr*> exprs;
+  std::vector<Stmt*> stmts;
+  std::vector<Ident*> idents;
+  std::vector<ast::Field*> fields;
+  std::vector<ast::Spec*> specs;
+  std::vector<ast::Decl*> decls;
+  std::vector<ast::Comment*> comments;
+  std::vector<Param> params;
+  std::vector<ast::CommentGroup*> groups;
+  std::vector<ast::ImportSpec*> imports;
+};
+
+// ScratchLease lends a parser the vectors kept for its thread, all at
+// once; a second parser on the thread while they are out gets vectors of
+// its own.
+class ScratchLease {
+ public:
+  ScratchLease() {
+    Slot& slot = ThreadSlot();
+    if (!slot.lent) {
+      slot.lent = true;
+      vectors_ = &slot.vectors;
+    } else {
+      own_ = std::make_unique<ScratchVectors>();
+      vectors_ = own_.get();
+    }
+  }
+  ~ScratchLease() {
+    if (!own_) ThreadSlot().lent = false;
+  }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+
+  ScratchVectors& vectors() { return *vectors_; }
+
+ private:
+  struct Slot {
+    ScratchVectors vectors;
+    bool lent = false;
+  };
+  static Slot& ThreadSlot() {
+    static thread_local Slot slot;
+    return slot;
+  }
+  ScratchVectors* vectors_;
+  std::unique_ptr<ScratchVectors> own_;
 };
 
 class Parser {
@@ -602,16 +648,17 @@ class Parser {
   ast::CommentGroup* lead_comment_ = nullptr;
   ast::CommentGroup* line_comment_ = nullptr;
 
-  Scratch<Expr*> exprs_;
-  Scratch<Stmt*> stmts_;
-  Scratch<Ident*> idents_;
-  Scratch<ast::Field*> fields_;
-  Scratch<ast::Spec*> specs_;
-  Scratch<ast::Decl*> decls_;
-  Scratch<ast::Comment*> comments_;
-  Scratch<Param> params_;
-  Scratch<ast::CommentGroup*> groups_;  // all of the file's, in order
-  Scratch<ast::ImportSpec*> imports_;
+  ScratchLease lease_;
+  Scratch<Expr*> exprs_{lease_.vectors().exprs};
+  Scratch<Stmt*> stmts_{lease_.vectors().stmts};
+  Scratch<Ident*> idents_{lease_.vectors().idents};
+  Scratch<ast::Field*> fields_{lease_.vectors().fields};
+  Scratch<ast::Spec*> specs_{lease_.vectors().specs};
+  Scratch<ast::Decl*> decls_{lease_.vectors().decls};
+  Scratch<ast::Comment*> comments_{lease_.vectors().comments};
+  Scratch<Param> params_{lease_.vectors().params};
+  Scratch<ast::CommentGroup*> groups_{lease_.vectors().groups};  // all of the file's, in order
+  Scratch<ast::ImportSpec*> imports_{lease_.vectors().imports};
 };
 
 // ---- tokens and comments ------------------------------------------------
