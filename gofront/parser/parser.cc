@@ -81,7 +81,7 @@ bool InSync(Sync s, Tok t) {
 template <class T>
 class Scratch {
  public:
-  explicit Scratch(std::vector<T>& items) : items_(items), cap_(items.size()) {}
+  explicit Scratch(std::vector<T>& items) : items_(items), data_(items.data()), cap_(items.size()) {}
   ~Scratch() {
     // Larger vectors, left by huge files, are not kept.
     if (items_.size() > kMaxKept) std::vector<T>().swap(items_);
@@ -92,13 +92,13 @@ class Scratch {
   size_t Mark() const { return n_; }
   [[gnu::always_inline]] void Push(T v) {
     if (n_ == cap_) Grow();
-    items_[n_++] = v;
+    data_[n_++] = v;
   }
   size_t Count(size_t mark) const { return n_ - mark; }
-  T& At(size_t i) { return items_[i]; }
-  T Pop() { return items_[--n_]; }
+  T& At(size_t i) { return data_[i]; }
+  T Pop() { return data_[--n_]; }
   void Take(size_t mark, Arena& a, List<T>* out) {
-    out->Assign(a, items_.data() + mark, n_ - mark);
+    out->Assign(a, data_ + mark, n_ - mark);
     n_ = mark;
   }
   void Drop(size_t mark) { n_ = mark; }
@@ -108,9 +108,11 @@ class Scratch {
   // items_ is all capacity: n_ of them are in use.
   [[gnu::noinline]] void Grow() {
     items_.resize(items_.empty() ? 64 : items_.size() * 2);
+    data_ = items_.data();
     cap_ = items_.size();
   }
   std::vector<T>& items_;
+  T* data_;  // items_.data()
   size_t n_ = 0;
   size_t cap_;  // items_.size()
 };
