@@ -79,6 +79,14 @@ class OneLineSizer {
   // Whether p lies on the line; past the limit anything goes, as the
   // measurement has ended.
   bool On(Pos p) const { return (p >= lo_ && p < hi_) || Past(); }
+  // For the writer, whether the token at p, which the walk would check
+  // late, is off the line: then the walk fails however it goes, and had
+  // better give up before it starts. The sizer may not: a line break there
+  // is a size past the limit.
+  bool EndsOff([[maybe_unused]] Pos p) const {
+    if constexpr (kWrite) return !On(p);
+    return false;
+  }
   // Whether the size went past the limit, which the writer has none of.
   bool Past() const { return !kWrite && size_ > limit_; }
   // Whether x, which the sizer gave up on, starts on a later line.
@@ -343,7 +351,7 @@ bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int d
       return Binary(static_cast<const ast::BinaryExpr*>(e), prec1, depth, false);
     case Kind::CompositeLit: {
       auto x = static_cast<const ast::CompositeLit*>(e);
-      if (x->incomplete) return false;
+      if (x->incomplete || EndsOff(x->rbrace)) return false;
       if (x->type && !Expr(x->type, token::kHighestPrec, depth)) return false;
       if (!On(x->lbrace)) return false;
       Token(Tok::LBRACE, x->lbrace);
@@ -363,7 +371,7 @@ bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int d
     }
     case Kind::CallExpr: {
       auto x = static_cast<const ast::CallExpr*>(e);
-      if (x->fun->kind == Kind::FuncType) return false;
+      if (x->fun->kind == Kind::FuncType || EndsOff(x->rparen)) return false;
       if (x->args.size() > 1) ++depth;
       if (!Expr(x->fun, token::kHighestPrec, depth) || !On(x->lparen)) return false;
       Token(Tok::LPAREN, x->lparen);
@@ -557,8 +565,10 @@ bool OneLineSizer<WalkFn, kWrite>::Binary(const ast::BinaryExpr* x, int prec1, i
   if (Past()) return true;
   if (depth < 1) depth = 1;
   const int prec = Prec(x->op);
-  // Only trees not made by the parser lack the parentheses.
-  if (prec < prec1) return false;
+  // Only trees not made by the parser lack the parentheses. The writer
+  // fails at once on a right operand on a later line, where the walk would
+  // fail last.
+  if (prec < prec1 || EndsOff(ast::Start(x->y))) return false;
   // The printer puts blanks around operators below a cutoff, which is 4 at
   // least.
   bool blank = true;
