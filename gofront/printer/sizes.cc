@@ -701,9 +701,25 @@ bool IsQuickSizeKind(Kind k) {
   }
 }
 
-// Kinds the writer leaves to the printer: a lone literal has a short path
-// of its own, function literals have bodies.
-bool WriterSkips(Kind k) { return k == Kind::BasicLit || k == Kind::FuncLit || k == Kind::BadExpr; }
+// Nodes the writer leaves to the printer: a lone literal has a short path
+// of its own, function literals have bodies, and for a statement of a
+// keyword and at most a name the printer's own way costs less than setting
+// up the writer and taking over its state.
+bool WriterSkips(const ast::Node* x) {
+  switch (x->kind) {
+    case Kind::BasicLit:
+    case Kind::FuncLit:
+    case Kind::BadExpr:
+    case Kind::BranchStmt:
+      return true;
+    case Kind::ReturnStmt: {
+      const auto& results = static_cast<const ast::ReturnStmt*>(x)->results;
+      return results.empty() || (results.size() == 1 && results[0]->kind == Kind::Ident);
+    }
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -809,7 +825,7 @@ inline void Printer::OneLineCommit(const OneLineResult& r, Pos start, Pos lo) {
 }
 
 bool Printer::TryOneLine(const ast::Node* x, int prec1, int depth) {
-  if (WriterSkips(x->kind)) return false;
+  if (WriterSkips(x)) return false;
   return OneLine(x, ast::Start(x), prec1, depth, false);
 }
 
@@ -863,7 +879,7 @@ bool Printer::OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool 
 
 int Printer::Prewrite(const ast::Expr* x, Pos start) {
   prewritten_.node = nullptr;
-  if (x->kind == Kind::Ident || WriterSkips(x->kind)) return -1;
+  if (x->kind == Kind::Ident || WriterSkips(x)) return -1;
   const LineTable& lt = *shared_->lines;
   if (!lt.Contains(start)) return -1;
   Pos lo, hi;
