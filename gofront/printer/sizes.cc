@@ -817,11 +817,8 @@ inline void Printer::OneLineCommit(const OneLineResult& r, Pos start, Pos lo) {
   implied_semi_ = r.implied_semi;
   after_frozen_ = false;
   last_tok_ = r.last;
-  // A prewritten element began with stand-ins for the tokens before it.
-  const Tok last_real = last_real_, prev_real = prev_real_;
-  auto real = [&](Tok t) { return t == kLastRealBefore ? last_real : t == kPrevRealBefore ? prev_real : t; };
-  last_real_ = real(r.last_real);
-  prev_real_ = real(r.prev_real);
+  last_real_ = r.last_real;
+  prev_real_ = r.prev_real;
 }
 
 bool Printer::TryOneLine(const ast::Node* x, int prec1, int depth) {
@@ -852,6 +849,10 @@ bool Printer::OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool 
       CopyBytes(d + blank, prewrite_.data(), r.at);
       OneLineResult moved = r;
       moved.at = used_ + blank + r.at;
+      // It began with stand-ins for the tokens before it.
+      auto real = [&](Tok t) { return t == kLastRealBefore ? last_real_ : t == kPrevRealBefore ? prev_real_ : t; };
+      moved.last_real = real(r.last_real);
+      moved.prev_real = real(r.prev_real);
       OneLineCommit(moved, start, lo);
       return true;
     }
