@@ -326,7 +326,8 @@ class SimpleAligner {
       }
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
       const __m128i t = _mm_sub_epi8(x, nine);
-      const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, three), t), _mm_cmpeq_epi8(x, ones));
+      const __m128i escapes = _mm_cmpeq_epi8(x, ones);
+      const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, three), t), escapes);
       unsigned m = static_cast<unsigned>(_mm_movemask_epi8(ends));
       unsigned hi = static_cast<unsigned>(_mm_movemask_epi8(x)) & ~m;  // bytes outside ASCII
       if (m == 0) {
@@ -338,6 +339,22 @@ class SimpleAligner {
       if (lines_.size() < nlines_ + 18) lines_.resize(std::max(2 * lines_.size(), nlines_ + 18));
       Cell* const cells = cells_.data();
       int* const lines = lines_.data();
+      if (!high && (hi | static_cast<unsigned>(_mm_movemask_epi8(escapes))) == 0) {
+        // ASCII without escapes, the usual case: every end ends a cell.
+        for (; m != 0; m &= m - 1) {
+          const unsigned k = static_cast<unsigned>(std::countr_zero(m));
+          const size_t at = i + k;
+          const char c = q[k];
+          cells[ncells_++] = Cell{static_cast<uint32_t>(at), static_cast<int32_t>(at - start), 0, c == '\t'};
+          start = at + 1;
+          if (c == '\n' || c == '\f') {
+            const size_t first = static_cast<size_t>(lines[nlines_]);
+            lines[++nlines_] = static_cast<int>(ncells_);
+            if (c == '\f' || ncells_ - first == 1) return at + 1;
+          }
+        }
+        continue;
+      }
       for (; m != 0; m &= m - 1) {
         const unsigned k = static_cast<unsigned>(std::countr_zero(m));
         const unsigned before = (1u << k) - 1;
