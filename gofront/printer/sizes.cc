@@ -156,10 +156,28 @@ class OneLineSizer {
     Name(id);
     return true;
   }
-  // The position a list's comma gets: that of the element after it.
-  static Pos CommaPos([[maybe_unused]] const ast::Node* next) {
-    if constexpr (kWrite) return ast::Start(next);
-    return 0;
+  // A list's comma and the blank after it, before element next, whose
+  // position the comma gets (for the writer; the comma never runs into the
+  // token before).
+  [[gnu::always_inline]] void Comma([[maybe_unused]] const ast::Node* next) {
+    if constexpr (kWrite) {
+      const Pos p = ast::Start(next);
+      if (p != 0) {
+        if (!On(p)) failed_ = true;
+        cur_ = p;
+      }
+      char* d = Room(2);
+      d[0] = ',';
+      d[1] = ' ';
+      at_ += 2;
+      ++cur_;
+      prev_real_ = last_real_;
+      last_real_ = Tok::COMMA;
+      implied_semi_ = false;
+    } else {
+      size_ += 2;
+    }
+    last_ = Tok::ILLEGAL;
   }
   bool Compound(const ast::Expr* x, int prec1, int depth);
   bool Binary(const ast::BinaryExpr* x, int prec1, int depth, bool plain);
@@ -195,8 +213,7 @@ template <class WalkFn, bool kWrite>
 bool OneLineSizer<WalkFn, kWrite>::List(const ast::Expr* const* list, size_t n, int depth) {
   for (size_t i = 0; i < n; ++i) {
     if (i > 0) {
-      Token(Tok::COMMA, CommaPos(list[i]));
-      Blank();
+      Comma(list[i]);
     }
     if (!Expr(list[i], token::kLowestPrec, depth)) {
       return Below(list[i]) && (i == 0 || ast::End(list[i - 1]) < hi_) && Broken();
@@ -224,14 +241,12 @@ bool OneLineSizer<WalkFn, kWrite>::Parameters(const ast::FieldList* fields) {
     const ast::Field* par = fields->list[i];
     if (!par->type) return false;
     if (i > 0) {
-      Token(Tok::COMMA, CommaPos(par));
-      Blank();
+      Comma(par);
     }
     if (!par->names.empty()) {
       for (size_t j = 0; j < par->names.size(); ++j) {
         if (j > 0) {
-          Token(Tok::COMMA, CommaPos(par->names[j]));
-          Blank();
+          Comma(par->names[j]);
         }
         if (!Ident(par->names[j])) return false;
       }
@@ -439,8 +454,7 @@ bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int d
       Token(Tok::LBRACK, x->lbrack);
       for (size_t i = 0; i < x->indices.size(); ++i) {
         if (i > 0) {
-          Token(Tok::COMMA, CommaPos(x->indices[i]));
-          Blank();
+          Comma(x->indices[i]);
         }
         if (!Expr(x->indices[i], token::kLowestPrec, depth + 1)) return false;
       }
@@ -630,8 +644,7 @@ bool OneLineSizer<WalkFn, kWrite>::Stmt(const ast::Stmt* st) {
       const int depth = s->lhs.size() > 1 && s->rhs.size() > 1 ? 2 : 1;
       for (size_t i = 0; i < s->lhs.size(); ++i) {
         if (i > 0) {
-          Token(Tok::COMMA, CommaPos(s->lhs[i]));
-          Blank();
+          Comma(s->lhs[i]);
         }
         if (!Expr(s->lhs[i], token::kLowestPrec, depth)) return false;
       }
@@ -641,8 +654,7 @@ bool OneLineSizer<WalkFn, kWrite>::Stmt(const ast::Stmt* st) {
       Blank();
       for (size_t i = 0; i < s->rhs.size(); ++i) {
         if (i > 0) {
-          Token(Tok::COMMA, CommaPos(s->rhs[i]));
-          Blank();
+          Comma(s->rhs[i]);
         }
         if (!Expr(s->rhs[i], token::kLowestPrec, depth)) return false;
       }
@@ -667,8 +679,7 @@ bool OneLineSizer<WalkFn, kWrite>::Stmt(const ast::Stmt* st) {
       Blank();
       for (size_t i = 0; i < s->results.size(); ++i) {
         if (i > 0) {
-          Token(Tok::COMMA, CommaPos(s->results[i]));
-          Blank();
+          Comma(s->results[i]);
         }
         if (!Expr(s->results[i], token::kLowestPrec, 1)) return false;
       }
