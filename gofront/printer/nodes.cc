@@ -256,7 +256,7 @@ void Printer::DeclList(const ast::Decl* const* decls, size_t n) {
       bool multi_line_func = false;
       if (tok == Tok::FUNC) {
         Pos from = ast::Start(d), to = ast::End(d);
-        multi_line_func = from == 0 || to == 0 || LineFor(to) - LineFor(from) + 1 > 1;
+        multi_line_func = from == 0 || to == 0 || LaterLine(from, to);
       }
       Linebreak(LineFor(ast::Start(d)), min, kIgnore, multi_line_func);
     }
@@ -300,10 +300,10 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
   // The closing position's line is looked up only at the end: a look-up
   // there and back would cost the line table two searches.
   bool next_valid = shared_->lines->Contains(next0);
-  int line = LineFor(ast::Start(list[0]));
-  int end_line = LineFor(ast::End(list[n - 1]));
+  const Pos start0 = ast::Start(list[0]);
+  int line = LineFor(start0);
 
-  if (prev.IsValid() && prev.line == line && line == end_line) {
+  if (prev.IsValid() && prev.line == line && SameLine(start0, ast::End(list[n - 1]))) {
     // All on one line.
     for (size_t i = 0; i < n; ++i) {
       if (i > 0) {
@@ -529,8 +529,8 @@ void Printer::FieldList(const ast::FieldList* fields, bool is_struct, bool incom
   if (!fields) fields = &kEmptyFieldList;
   Pos lbrace = fields->opening, rbrace = fields->closing;
   const auto& list = fields->list;
-  bool has_comments = incomplete || CommentBefore(PosFor(rbrace));
-  bool src_one_line = lbrace != 0 && rbrace != 0 && LineFor(lbrace) == LineFor(rbrace);
+  bool has_comments = incomplete || CommentBeforePos(rbrace);
+  bool src_one_line = lbrace != 0 && rbrace != 0 && SameLine(lbrace, rbrace);
 
   if (!has_comments && src_one_line) {
     if (list.empty()) {
@@ -1060,9 +1060,9 @@ void Printer::Block(const ast::BlockStmt* b, int nindent) {
 
 int Printer::BodySize(const ast::BlockStmt* b, int max_size) {
   Pos p1 = b->lbrace, p2 = b->rbrace;
-  if (p1 != 0 && p2 != 0 && LineFor(p1) != LineFor(p2)) return max_size + 1;
+  if (p1 != 0 && p2 != 0 && !SameLine(p1, p2)) return max_size + 1;
   if (b->list.size() > kOneLineBodyStmts) return max_size + 1;
-  int size = CommentSizeBefore(PosFor(p2));
+  int size = CommentSizeBefore(shared_->lines->OffsetOrZero(p2));
   for (size_t i = 0; i < b->list.size(); ++i) {
     if (size > max_size) break;
     if (i > 0) size += 2;  // "; "
@@ -1340,7 +1340,7 @@ void Printer::Stmt(const ast::Stmt* stmt, bool next_is_rbrace) {
       Token(Tok::SELECT);
       Ws(kBlank);
       const ast::BlockStmt* body = s->body;
-      if (body->list.empty() && !CommentBefore(PosFor(body->rbrace))) {
+      if (body->list.empty() && !CommentBeforePos(body->rbrace)) {
         SetPos(body->lbrace);
         Token(Tok::LBRACE);
         SetPos(body->rbrace);

@@ -549,17 +549,13 @@ void Printer::NextComment() {
   UpdateQuickStop();
 }
 
-bool Printer::CommentBefore(const SrcPos& next) const {
-  return comment_offset_ < next.offset && (!implied_semi_ || !comment_newline_);
-}
-
-int Printer::CommentSizeBefore(const SrcPos& next) {
+int Printer::CommentSizeBefore(int next_offset) {
   size_t cindex = cindex_;
   const ast::CommentGroup* comment = comment_;
   int offset = comment_offset_;
   bool newline = comment_newline_;
   int size = 0;
-  while (CommentBefore(next)) {
+  while (CommentBefore(next_offset)) {
     for (const ast::Comment* c : comment_->list) size += static_cast<int>(c->text.size());
     NextComment();
   }
@@ -607,8 +603,10 @@ void Printer::IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newli
     // The group must end right before next: offsets tell most groups
     // apart without looking up a line.
     const Pos group_end = lastc->slash + static_cast<Pos>(lastc->text.size()) + 1;
+    // The group's end lies on next's line, where the line table is; its
+    // first comment, further back, is looked up last.
     if (last_tok_ != Tok::IMPORT && shared_->lines->OffsetOrZero(group_end) == next.offset &&
-        PosFor(first->slash).column == 1 && PosFor(group_end) == next) {
+        PosFor(group_end) == next && PosFor(first->slash).column == 1) {
       // An unindented comment that ends right before the next token's
       // line: a top-level doc comment, which gofmt rewrites.
       changed = true;

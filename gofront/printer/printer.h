@@ -56,6 +56,9 @@ class LineTable {
     *start = base_ + hint_start_;
     *end = *start + static_cast<int>(hint_len_);
   }
+  // Whether p, which must lie in the file, is on the line found last:
+  // after Line(a), whether p is on a's line.
+  bool OnLastLine(token::Pos p) const { return static_cast<unsigned>(p - base_ - hint_start_) < hint_len_; }
   // Offset of p in the file; only meaningful when Contains(p).
   int Offset(token::Pos p) const { return p - base_; }
   // Offset of p, or 0 for a position outside the file.

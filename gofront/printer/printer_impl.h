@@ -525,6 +525,21 @@ class Printer {
     }
     return cached_line_;
   }
+  // LineFor(a) == LineFor(b), with a single look-up when both lie in the
+  // file: b's line is not searched, and the line table stays at a's.
+  bool SameLine(Pos a, Pos b) {
+    const LineTable* lt = shared_->lines;
+    if (!lt->Contains(a) || !lt->Contains(b)) return LineFor(a) == LineFor(b);
+    lt->Line(a);
+    return lt->OnLastLine(b);
+  }
+  // LineFor(b) > LineFor(a), the same way.
+  bool LaterLine(Pos a, Pos b) {
+    const LineTable* lt = shared_->lines;
+    if (!lt->Contains(a) || !lt->Contains(b)) return LineFor(b) > LineFor(a);
+    lt->Line(a);
+    return b > a && !lt->OnLastLine(b);
+  }
   int LinesFrom(int line) const { return out_line_ - line; }
   void RecordLine(int* line) {
     line_ptr_ = line;
@@ -547,8 +562,13 @@ class Printer {
 
   // ---- comments -------------------------------------------------------
   void NextComment();
-  bool CommentBefore(const SrcPos& next) const;
-  int CommentSizeBefore(const SrcPos& next);
+  bool CommentBefore(const SrcPos& next) const { return CommentBefore(next.offset); }
+  bool CommentBefore(int next_offset) const {
+    return comment_offset_ < next_offset && (!implied_semi_ || !comment_newline_);
+  }
+  // CommentBefore(PosFor(p)), which needs only p's offset.
+  bool CommentBeforePos(Pos p) const { return CommentBefore(shared_->lines->OffsetOrZero(p)); }
+  int CommentSizeBefore(int next_offset);
   bool CommentsHaveNewline(const ast::CommentGroup* g);
   void Flush(const SrcPos& next, Tok tok, bool* wrote_newline, bool* dropped_ff);
   void IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newline, bool* dropped_ff);
