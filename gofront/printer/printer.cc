@@ -120,7 +120,6 @@ LineTable& LineTable::operator=(const LineTable& o) {
   size_ = o.size_;
   span_ = o.span_;
   merged_ = o.merged_;
-  blocks_.clear();
   starts_ = merged_.empty() ? o.starts_ : merged_.data();
   nstarts_ = o.nstarts_;
   hint_ = o.hint_;
@@ -131,39 +130,41 @@ LineTable& LineTable::operator=(const LineTable& o) {
 }
 
 int LineTable::LineSlow(token::Pos p) const {
-  // Line has tried the hint's line and the next: start from the line of
-  // p's block, which is at most a few line starts before p.
   const int off = p - base_;
-  if (blocks_.empty()) BuildBlocks();
-  int i = blocks_[static_cast<size_t>(off) >> kBlockShift];
-  // Most blocks hold a line start or two: those steps take no branch.
-  for (int step = 0; step < 2; ++step) {
-    const int j = std::min(i + 1, nstarts_ - 1);
-    i += static_cast<int>(j > i) & static_cast<int>(starts_[j] <= off);
+  // Most misses land a few lines from the hint: past blank lines or
+  // comments, or back from a token to the comments before it. Line has
+  // tried the hint's line and the next, so a miss ahead lies at or after
+  // the start of the line after those.
+  constexpr int kNear = 8;
+  if (hint_len_ != 0) {
+    if (off >= hint_start_) {
+      int i = hint_ + 2;
+      for (int k = 0; k < kNear; ++k, ++i) {
+        if (i + 1 == nstarts_ || starts_[i + 1] > off) {
+          SetHint(i);
+          return i + 1;
+        }
+      }
+    } else {
+      int i = hint_ - 1;
+      for (int k = 0; k < kNear; ++k, --i) {
+        if (starts_[i] <= off) {
+          SetHint(i);
+          return i + 1;
+        }
+      }
+    }
   }
-  while (i + 1 < nstarts_ && starts_[i + 1] <= off) ++i;
+  // Further away (rare): a binary search.
+  const int i = static_cast<int>(std::upper_bound(starts_ + 1, starts_ + nstarts_, off) - starts_) - 1;
   SetHint(i);
   return i + 1;
-}
-
-void LineTable::BuildBlocks() const {
-  // A block's line index is the number of line starts after the first at
-  // or before the block's first byte: each start counts from the first
-  // block that begins at or after it.
-  constexpr int kBlock = 1 << kBlockShift;
-  blocks_.assign((static_cast<size_t>(size_) >> kBlockShift) + 1, 0);
-  for (int i = 1; i < nstarts_; ++i) {
-    const size_t b = static_cast<size_t>(starts_[i] + kBlock - 1) >> kBlockShift;
-    if (b < blocks_.size()) ++blocks_[b];
-  }
-  for (size_t b = 1; b < blocks_.size(); ++b) blocks_[b] += blocks_[b - 1];
 }
 
 void LineTable::MergeLine(int line) {
   if (line < 1 || line >= LineCount()) return;
   if (merged_.empty()) merged_.assign(starts_, starts_ + nstarts_);
   merged_.erase(merged_.begin() + line);
-  blocks_.clear();
   starts_ = merged_.data();
   nstarts_ = static_cast<int>(merged_.size());
   hint_ = 0;

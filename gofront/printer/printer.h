@@ -72,7 +72,6 @@ class LineTable {
 
  private:
   int LineSlow(token::Pos p) const;
-  void BuildBlocks() const;
   // Makes line index i the hint: its start offset and its length (the last
   // line reaches to the end of the file, inclusive).
   void SetHint(int i) const {
@@ -91,11 +90,6 @@ class LineTable {
   const int* starts_ = nullptr;
   int nstarts_ = 0;
   std::vector<int> merged_;
-  // For each block of 1 << kBlockShift bytes, the index of the line that
-  // holds its first byte; built at the first look-up that lands away from
-  // the hint, emptied when lines merge.
-  static constexpr int kBlockShift = 5;
-  mutable std::vector<int> blocks_;
   mutable int hint_ = 0;     // index of the line found last
   mutable int hint_start_ = 0;     // its start offset
   mutable unsigned hint_len_ = 0;  // and its length; 0 before the first look-up
