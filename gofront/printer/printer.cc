@@ -422,16 +422,13 @@ inline bool Printer::LineStart(std::string_view data, bool implied_semi) {
     if (i == nws_) return false;
     for (int j = i; j < nws_; ++j)
       if (wsbuf_[j] != kNewline && wsbuf_[j] != kFormfeed) return false;
-    for (int j = 0; j < i; ++j) {
-      if (wsbuf_[j] == kIndent) {
-        ++indent_;
-      } else if (--indent_ < 0) {
-        indent_ = 0;
-      }
-    }
+    // Indents and unindents mix from one line to the next: no branch on
+    // which.
+    for (int j = 0; j < i; ++j) indent_ = std::max(indent_ + (wsbuf_[j] == kIndent ? 1 : -1), 0);
   }
   const SrcPos next = CurPos();
-  // WriteByte for each line break, inline.
+  // WriteByte for each line break, inline. The token takes next as its
+  // position, so the source position is not advanced.
   for (int j = i; j < nws_; ++j) {
     char ch = wsbuf_[j];
     if (end_alignment_) {
@@ -442,14 +439,19 @@ inline bool Printer::LineStart(std::string_view data, bool implied_semi) {
     *Room(1) = ch;
     ++used_;
     ++written_;
-    ++pos_offset_;
-    ++pos_line_;
     ++out_line_;
-    pos_column_ = 1;
     out_column_ = 1;
   }
   nws_ = 0;
-  EndItem(next, data, false, implied_semi, false, false);
+  // EndItem, for a normal printer outside frozen declarations, after line
+  // breaks (next's line is behind, so there are no blank lines to keep).
+  // The line goes to the variable recorded, if any, else to a sink.
+  *(line_ptr_ ? line_ptr_ : &line_sink_) = out_line_;
+  line_ptr_ = nullptr;
+  quick_stop_ = comment_offset_;  // UpdateQuickStop()
+  WriteToken(next, data);
+  implied_semi_ = implied_semi;
+  after_frozen_ = false;
   return true;
 }
 

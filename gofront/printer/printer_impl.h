@@ -712,6 +712,7 @@ class Printer {
   // then keeps the line breaks that separate declarations.
   bool after_frozen_ = false;
   int* line_ptr_ = nullptr;
+  int line_sink_ = 0;  // takes the line when none is recorded
 
   // Tokens take the short path (QuickReady) while the source offset is at
   // most quick_stop_: up to the next comment, and never in a measuring
