@@ -1155,9 +1155,11 @@ bool Printer::IndentList(const ast::List<ast::Expr*>& list) {
 
 void Printer::Stmt(const ast::Stmt* stmt, bool next_is_rbrace) {
   if (overflow_) return;
-  SetPos(ast::Start(stmt));
-  // Simple statements on one line print as their expressions do.
-  if (IsSimpleStmt(stmt->kind) && OneLineOn() && TryOneLine(stmt, 0, 0)) return;
+  const Pos start = ast::Start(stmt);
+  SetPos(start);
+  // Simple statements on one line print as their expressions do (the
+  // writer takes every statement kind, as TryOneLine would).
+  if (IsSimpleStmt(stmt->kind) && OneLineOn() && OneLine(stmt, start, 0, 0, false)) return;
   switch (stmt->kind) {
     case Kind::BadStmt:
       Text("BadStmt");

@@ -639,16 +639,18 @@ void Printer::IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newli
     }
     if (use_rewritten) {
       for (const CommentRef& c : rewritten) {
-        WriteCommentPrefix(PosFor(c.slash), next, has_last ? &last : nullptr, tok);
-        WriteComment(c);
+        const SrcPos pos = PosFor(c.slash);
+        WriteCommentPrefix(pos, next, has_last ? &last : nullptr, tok);
+        WriteComment(c, pos);
         last = c;
         has_last = true;
       }
     } else {
       for (const ast::Comment* c : g->list) {
         CommentRef r{c->slash, c->text};
-        WriteCommentPrefix(PosFor(r.slash), next, has_last ? &last : nullptr, tok);
-        WriteComment(r);
+        const SrcPos pos = PosFor(r.slash);
+        WriteCommentPrefix(pos, next, has_last ? &last : nullptr, tok);
+        WriteComment(r, pos);
         last = r;
         has_last = true;
       }
@@ -770,9 +772,8 @@ void Printer::WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const Co
   }
 }
 
-void Printer::WriteComment(const CommentRef& c) {
+void Printer::WriteComment(const CommentRef& c, SrcPos pos) {
   std::string_view text = c.text;
-  SrcPos pos = PosFor(c.slash);
   int saved_indent = indent_;
   if (text.substr(0, 7) == "//line " && (!pos.IsValid() || pos.column == 1)) {
     // Indentation would make a line directive invalid.

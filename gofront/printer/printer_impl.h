@@ -573,7 +573,8 @@ class Printer {
   void Flush(const SrcPos& next, Tok tok, bool* wrote_newline, bool* dropped_ff);
   void IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newline, bool* dropped_ff);
   void WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const CommentRef* prev, Tok tok);
-  void WriteComment(const CommentRef& c);
+  // pos is PosFor(c.slash).
+  void WriteComment(const CommentRef& c, SrcPos pos);
   void WriteCommentSuffix(bool needs_linebreak, bool* wrote_newline, bool* dropped_ff);
   void SetComment(const ast::CommentGroup* g);
 
