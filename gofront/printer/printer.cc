@@ -467,8 +467,9 @@ void Printer::Token(Tok t) {
   const bool combine = kSpellings.Combine(last_tok_, t);
   last_tok_ = t;
   // The copy takes the spelling's whole room, and the blank one more.
-  if (QuickReady(kSpellingRoom) && QuickBlank()) {
-    QuickWrite<true>(sp.text, combine || nws_ == 1, sp.implies_semi);
+  if (QuickReady(kSpellingRoom) && QuickSep()) {
+    // A token that would run into the one before takes a blank instead.
+    QuickWrite<true>(sp.text, combine || nws_ == 1, sp.implies_semi, combine ? ' ' : QuickSepByte());
     return;
   }
   if (combine) {
@@ -481,8 +482,8 @@ void Printer::Token(Tok t) {
 void Printer::Ident(const ast::Ident* id) {
   last_real_ = Tok::IDENT;
   last_tok_ = Tok::IDENT;
-  if (QuickReady(id->name.size()) && QuickBlank()) {
-    QuickWrite(id->name, nws_ == 1, true);
+  if (QuickReady(id->name.size()) && QuickSep()) {
+    QuickWrite(id->name, nws_ == 1, true, QuickSepByte());
     return;
   }
   SlowItem(id->name, false, true);
@@ -492,8 +493,8 @@ void Printer::Lit(Tok kind, std::string_view value) {
   last_real_ = kind;
   last_tok_ = kind;
   // A literal without line breaks, tabs or escape bytes prints as a name.
-  if (QuickReady(value.size()) && QuickBlank() && !MaybeSpecial(value.data(), value.size())) {
-    QuickWrite(value, nws_ == 1, true);
+  if (QuickReady(value.size()) && QuickSep() && !MaybeSpecial(value.data(), value.size())) {
+    QuickWrite(value, nws_ == 1, true, QuickSepByte());
     return;
   }
   Item(value, true, true);

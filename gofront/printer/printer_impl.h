@@ -477,13 +477,22 @@ class Printer {
     return out_column_ != 1 && pos_line_ > 0 && pos_offset_ <= quick_stop_ && cap_ - used_ > n;
   }
   bool QuickBlank() const { return (nws_ == 0) | ((nws_ == 1) & (wsbuf_[0] == kBlank)); }
-  // What Item does in that case: the blank (which does not move the source
-  // position) and the text; for a spelling (kSpelling), a copy of its whole
-  // room.
+  // Tokens and names also take the short path after a single vertical tab
+  // (the cells of aligned fields and specs), unless alignment is ending
+  // (which would turn it into a blank).
+  bool QuickSep() const {
+    return (nws_ == 0) | ((nws_ == 1) & ((wsbuf_[0] == kBlank) | ((wsbuf_[0] == kVtab) & !end_alignment_)));
+  }
+  // The byte written before the text, when there is one: the pending blank
+  // or tab.
+  char QuickSepByte() const { return static_cast<char>(wsbuf_[0]); }
+  // What Item does in that case: the separator sep (which does not move the
+  // source position) and the text; for a spelling (kSpelling), a copy of
+  // its whole room.
   template <bool kSpelling = false>
-  void QuickWrite(std::string_view text, bool blank, bool implied_semi) {
+  void QuickWrite(std::string_view text, bool blank, bool implied_semi, char sep = ' ') {
     char* d = out_->data() + used_;
-    *d = ' ';  // overwritten by the text when there is no blank
+    *d = sep;  // overwritten by the text when there is no separator
     d += blank;
     if constexpr (kSpelling) {
       std::memcpy(d, text.data(), kSpellingRoom);
