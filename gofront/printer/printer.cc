@@ -492,9 +492,15 @@ void Printer::Ident(const ast::Ident* id) {
 void Printer::Lit(Tok kind, std::string_view value) {
   last_real_ = kind;
   last_tok_ = kind;
-  // A literal without line breaks, tabs or escape bytes prints as a name.
-  if (QuickReady(value.size()) && QuickSep() && !MaybeSpecial(value.data(), value.size())) {
+  // A literal without line breaks, tabs or escape bytes prints as a name,
+  // on the short path or at the start of a line.
+  const bool plain = !MaybeSpecial(value.data(), value.size());
+  if (QuickReady(value.size()) && QuickSep() && plain) {
     QuickWrite(value, nws_ == 1, true, QuickSepByte());
+    return;
+  }
+  if (plain) {
+    SlowItem(value, false, true);
     return;
   }
   Item(value, true, true);
