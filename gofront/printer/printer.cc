@@ -271,7 +271,9 @@ void Printer::WriteString(const SrcPos& pos, std::string_view s, bool is_lit) {
   int nlines = 0;
   size_t li = 0;
   bool escape = false;
-  if (is_lit && MaybeSpecial(s.data(), s.size())) {
+  // Longer texts (comments, mostly) are copied while they are checked.
+  const bool copied = is_lit && out_ && s.size() >= 16 && !CopyUnlessSpecial(Room(s.size()), s.data(), s.size());
+  if (is_lit && !copied && MaybeSpecial(s.data(), s.size())) {
     // Literals and comments pass the tabwriter untouched; only those with
     // bytes that it (or the trimmer) would interpret need the escapes.
     for (size_t i = 0; i < s.size(); ++i) {
@@ -297,7 +299,7 @@ void Printer::WriteString(const SrcPos& pos, std::string_view s, bool is_lit) {
       used_ += s.size() + 2;
       written_ += 2;
     } else {
-      CopyBytes(Room(s.size()), s.data(), s.size());
+      if (!copied) CopyBytes(Room(s.size()), s.data(), s.size());
       used_ += s.size();
     }
   } else {

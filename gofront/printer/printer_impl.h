@@ -127,6 +127,28 @@ inline bool MaybeSpecial(const char* p, size_t n) {
   return false;
 }
 
+// MaybeSpecial(p, n) for n >= 16, copying the bytes to d (which has room
+// for them) on the way: false means that they are all plain and copied.
+inline bool CopyUnlessSpecial(char* d, const char* p, size_t n) {
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i limit = _mm_set1_epi8(13);
+  auto copy_any = [&](size_t i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), x);
+    const __m128i y = _mm_add_epi8(x, one);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(y, limit), y)) != 0;
+  };
+  for (size_t i = 0; i + 16 < n; i += 16)
+    if (copy_any(i)) return true;
+  return copy_any(n - 16);
+#else
+  if (MaybeSpecial(p, n)) return true;
+  std::memcpy(d, p, n);
+  return false;
+#endif
+}
+
 // Whether s holds a line break (a newline or a form feed): text with one
 // does not fit on one measured line. Other control bytes (tabs in raw
 // strings, say) count as one byte each, as gofmt counts them.
