@@ -50,11 +50,13 @@ class LineTable {
     return true;
   }
   // The extent [*start, *end) of the line that holds p, which must lie in
-  // the file (the last line reaches one past the file's end).
-  void LineExtent(token::Pos p, token::Pos* start, token::Pos* end) const {
-    Line(p);
+  // the file (the last line reaches one past the file's end); returns the
+  // line.
+  int LineExtent(token::Pos p, token::Pos* start, token::Pos* end) const {
+    const int line = Line(p);
     *start = base_ + hint_start_;
     *end = *start + static_cast<int>(hint_len_);
+    return line;
   }
   // Whether p, which must lie in the file, is on the line found last:
   // after Line(a), whether p is on a's line.

@@ -656,7 +656,7 @@ class Printer {
   bool TryOneLineSignature(const ast::FuncType* sig);
   bool OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool signature);
   [[gnu::always_inline]] bool OneLineStart(Pos start);
-  [[gnu::always_inline]] void OneLineCommit(const OneLineResult& r, Pos start, Pos lo);
+  [[gnu::always_inline]] void OneLineCommit(const OneLineResult& r, int line, Pos lo);
   // The binary facts that the one-line sizer and writer space operators by.
   auto BinaryWalk() {
     return [this](const ast::BinaryExpr* b) { return WalkBinary(b); };

@@ -810,8 +810,8 @@ inline bool Printer::OneLineStart(Pos start) {
 }
 
 // Takes over the state that the writer's tokens, written up to r.at and
-// starting at start on the line from lo, leave behind.
-inline void Printer::OneLineCommit(const OneLineResult& r, Pos start, Pos lo) {
+// starting on the given line, which begins at lo, leave behind.
+inline void Printer::OneLineCommit(const OneLineResult& r, int line, Pos lo) {
   const LineTable& lt = *shared_->lines;
   const int n = static_cast<int>(r.at - used_);
   used_ = r.at;
@@ -820,7 +820,7 @@ inline void Printer::OneLineCommit(const OneLineResult& r, Pos start, Pos lo) {
   out_column_ += n;
   nws_ = 0;
   pos_offset_ = lt.Offset(r.cur);
-  pos_line_ = lt.Line(start);
+  pos_line_ = line;
   pos_column_ = r.cur - lo + 1;
   pos_has_file_ = 1;
   last_line_ = pos_line_;
@@ -847,7 +847,7 @@ bool Printer::OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool 
   if (!lt.Contains(start) || pos_line_ <= 0) return false;
   if (!OneLineStart(start)) return false;
   Pos lo, hi;
-  lt.LineExtent(start, &lo, &hi);
+  const int line = lt.LineExtent(start, &lo, &hi);
   if (prewritten_.node == x) {
     // Written ahead while its list measured it: usable unless a comment
     // lies among its tokens (the last starts before r.cur).
@@ -864,7 +864,7 @@ bool Printer::OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool 
       auto real = [&](Tok t) { return t == kLastRealBefore ? last_real_ : t == kPrevRealBefore ? prev_real_ : t; };
       moved.last_real = real(r.last_real);
       moved.prev_real = real(r.prev_real);
-      OneLineCommit(moved, start, lo);
+      OneLineCommit(moved, line, lo);
       return true;
     }
   }
@@ -885,7 +885,7 @@ bool Printer::OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool 
     NoteWasted(w.steps());
     return false;
   }
-  OneLineCommit(w.result(), start, lo);
+  OneLineCommit(w.result(), line, lo);
   return true;
 }
 
