@@ -35,7 +35,7 @@ template <class WalkFn, bool kWrite = false>
 class OneLineSizer {
  public:
   OneLineSizer(Pos lo, Pos hi, int limit, std::string* scratch, const WalkFn& walk)
-      : lo_(lo), hi_(hi), limit_(limit), scratch_(scratch), walk_(walk) {}
+      : lo_(lo), hi_(hi), span_(static_cast<unsigned>(hi - lo)), limit_(limit), scratch_(scratch), walk_(walk) {}
 
   // Adds the size of x printed at precedence prec1 and binary depth depth,
   // or of statement s; false to give up.
@@ -78,7 +78,7 @@ class OneLineSizer {
  private:
   // Whether p lies on the line; past the limit anything goes, as the
   // measurement has ended.
-  bool On(Pos p) const { return (p >= lo_ && p < hi_) || Past(); }
+  bool On(Pos p) const { return static_cast<unsigned>(p) - static_cast<unsigned>(lo_) < span_ || Past(); }
   // For the writer, whether the token at p, which the walk would check
   // late, is off the line: then the walk fails however it goes, and had
   // better give up before it starts. The sizer may not: a line break there
@@ -188,6 +188,7 @@ class OneLineSizer {
   int Nested(const ast::Node* n, int limit);
 
   Pos lo_, hi_;
+  unsigned span_;  // hi_ - lo_, never negative
   int limit_;
   int size_ = 0;
   Tok last_ = Tok::ILLEGAL;
