@@ -416,18 +416,74 @@ inline void Printer::EndItem(const SrcPos& next, std::string_view data, bool is_
 // few indentation changes followed by line breaks, and no comment is due.
 // This is what Item does then, without its general whitespace loop.
 inline bool Printer::LineStart(std::string_view data, bool implied_semi) {
-  if (!out_ || frozen_ || pos_line_ <= 0 || comment_offset_ < pos_offset_ || nws_ == 0 || nws_ > 4) return false;
+  if (!out_ || frozen_ || pos_line_ <= 0 || comment_offset_ < pos_offset_) return false;
+  const int nws = nws_;
+  if (static_cast<unsigned>(nws - 1) > 3) return false;
   int i = 0;
   // A single line break, the most common case, without the loops.
-  if (nws_ != 1 || (wsbuf_[0] != kNewline && wsbuf_[0] != kFormfeed)) {
-    while (i < nws_ && (wsbuf_[i] == kIndent || wsbuf_[i] == kUnindent)) ++i;
-    if (i == nws_) return false;
-    for (int j = i; j < nws_; ++j)
+  if (nws != 1 || (wsbuf_[0] != kNewline && wsbuf_[0] != kFormfeed)) {
+    while (i < nws && (wsbuf_[i] == kIndent || wsbuf_[i] == kUnindent)) ++i;
+    if (i == nws) return false;
+    for (int j = i; j < nws; ++j)
       if (wsbuf_[j] != kNewline && wsbuf_[j] != kFormfeed) return false;
     // Indents and unindents mix from one line to the next: no branch on
     // which.
     for (int j = 0; j < i; ++j) indent_ = std::max(indent_ + (wsbuf_[j] == kIndent ? 1 : -1), 0);
   }
+  const int tabs = base_indent_ + indent_;
+  const size_t n = data.size();
+  // Each line break, and the token, has the indentation before it when it
+  // starts a line: at most 8 tabs, written a word at a time, and all of it
+  // fits in the room there is.
+  if (static_cast<unsigned>(tabs) > 8 || cap_ - used_ < 9 * 5 + n) return LineStartSlow(data, implied_semi, i);
+  constexpr uint64_t kTabs = 0x0909090909090909ull;
+  char* const d0 = out_->data() + used_;
+  char* d = d0;
+  char ch = wsbuf_[i];
+  if (end_alignment_) {
+    ch = '\f';
+    end_alignment_ = false;
+  }
+  if (out_column_ == 1) {
+    std::memcpy(d, &kTabs, 8);
+    d += tabs;
+  }
+  *d++ = ch;
+  for (int j = i + 1; j < nws; ++j) {
+    std::memcpy(d, &kTabs, 8);
+    d += tabs;
+    *d++ = wsbuf_[j];
+  }
+  std::memcpy(d, &kTabs, 8);
+  d += tabs;
+  CopyBytes(d, data.data(), n);
+  d += n;
+  const int k = static_cast<int>(d - d0);
+  used_ += static_cast<size_t>(k);
+  written_ += k;
+  out_line_ += nws - i;
+  nws_ = 0;
+  // EndItem and WriteToken, for a normal printer outside frozen
+  // declarations, after line breaks (the token's line is behind, so there
+  // are no blank lines to keep). The token's source position is the one
+  // before the line breaks. The line goes to the variable recorded, if any,
+  // else to a sink.
+  *(line_ptr_ ? line_ptr_ : &line_sink_) = out_line_;
+  line_ptr_ = nullptr;
+  quick_stop_ = comment_offset_;  // UpdateQuickStop()
+  pos_offset_ += static_cast<int>(n);
+  pos_column_ += static_cast<int>(n);
+  out_column_ = 1 + tabs + static_cast<int>(n);
+  last_line_ = pos_line_;
+  last_has_file_ = pos_has_file_;
+  implied_semi_ = implied_semi;
+  after_frozen_ = false;
+  return true;
+}
+
+// LineStart from the line breaks on, for any indentation and room: the
+// indentation changes are made, and the line breaks start at wsbuf_[i].
+bool Printer::LineStartSlow(std::string_view data, bool implied_semi, int i) {
   const SrcPos next = CurPos();
   // WriteByte for each line break, inline. The token takes next as its
   // position, so the source position is not advanced.
@@ -445,9 +501,6 @@ inline bool Printer::LineStart(std::string_view data, bool implied_semi) {
     out_column_ = 1;
   }
   nws_ = 0;
-  // EndItem, for a normal printer outside frozen declarations, after line
-  // breaks (next's line is behind, so there are no blank lines to keep).
-  // The line goes to the variable recorded, if any, else to a sink.
   *(line_ptr_ ? line_ptr_ : &line_sink_) = out_line_;
   line_ptr_ = nullptr;
   quick_stop_ = comment_offset_;  // UpdateQuickStop()
