@@ -44,7 +44,7 @@ struct SrcPos {
 
 // Copies n bytes. Tokens are short: up to 16 bytes take two overlapping
 // loads and stores instead of a loop or a call.
-inline void CopyBytes(char* d, const char* s, size_t n) {
+[[gnu::always_inline]] inline void CopyBytes(char* d, const char* s, size_t n) {
   if (n >= 8) {
     if (n > 16) {
       std::memcpy(d, s, n);
