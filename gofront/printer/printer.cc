@@ -130,33 +130,10 @@ LineTable& LineTable::operator=(const LineTable& o) {
 }
 
 int LineTable::LineSlow(token::Pos p) const {
-  const int off = p - base_;
   // Most misses land a few lines from the hint: past blank lines or
-  // comments, or back from a token to the comments before it. Line has
-  // tried the hint's line and the next, so a miss ahead lies at or after
-  // the start of the line after those.
-  constexpr int kNear = 8;
-  if (hint_len_ != 0) {
-    if (off >= hint_start_) {
-      int i = hint_ + 2;
-      for (int k = 0; k < kNear; ++k, ++i) {
-        if (i + 1 == nstarts_ || starts_[i + 1] > off) {
-          SetHint(i);
-          return i + 1;
-        }
-      }
-    } else {
-      int i = hint_ - 1;
-      for (int k = 0; k < kNear; ++k, --i) {
-        if (starts_[i] <= off) {
-          SetHint(i);
-          return i + 1;
-        }
-      }
-    }
-  }
-  // Further away (rare): a binary search.
-  const int i = static_cast<int>(std::upper_bound(starts_ + 1, starts_ + nstarts_, off) - starts_) - 1;
+  // comments, or back from a token to the comments before it, which is
+  // what the file's own search serves first.
+  const int i = token::LineIndexSearch(starts_, static_cast<size_t>(nstarts_), p - base_, static_cast<size_t>(hint_));
   SetHint(i);
   return i + 1;
 }
