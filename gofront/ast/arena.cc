@@ -80,18 +80,19 @@ Arena::~Arena() {
 
 void* Arena::AllocateSlow(size_t size, size_t align) {
   const auto place = [this, size, align]() {
-    const size_t cap = static_cast<size_t>(end_ - cur_);
-    const uintptr_t base = reinterpret_cast<uintptr_t>(cur_);
-    const size_t used = static_cast<size_t>(next_ - cur_);
+    char* const room = block_ + kHeader;
+    const size_t cap = static_cast<size_t>(end_ - room);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(room);
+    const size_t used = static_cast<size_t>(next_ - room);
     const size_t p = (base + used + align - 1) / align * align - base;
     if (p + size > cap) return static_cast<char*>(nullptr);
     // The used part stays a multiple of kGrain (or reaches the end of the
     // block).
-    next_ = cur_ + std::min(cap, (p + size + kGrain - 1) & ~(kGrain - 1));
-    return cur_ + p;
+    next_ = room + std::min(cap, (p + size + kGrain - 1) & ~(kGrain - 1));
+    return room + p;
   };
   // An over-aligned request may still fit in the current block.
-  if (cur_ != nullptr) {
+  if (block_ != nullptr) {
     if (char* d = place()) return d;
   }
   const size_t last = static_cast<size_t>(end_ - block_);
@@ -106,8 +107,7 @@ void* Arena::AllocateSlow(size_t size, size_t align) {
   const BlockHeader h{block_, want};
   std::memcpy(data, &h, sizeof h);
   block_ = data;
-  cur_ = data + kHeader;
-  next_ = cur_;
+  next_ = data + kHeader;
   end_ = data + want;
   total_ += want;
   // The block has room for size plus any alignment padding.

@@ -152,8 +152,8 @@ class Arena {
   static constexpr size_t kHeader =
       (sizeof(BlockHeader) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
   char* block_ = nullptr;  // the current block, header first
-  // The current block's room is [cur_, end_); next_ is its first free byte.
-  char* cur_ = nullptr;
+  // The current block's room is [block_ + kHeader, end_); next_ is its
+  // first free byte.
   char* next_ = nullptr;
   char* end_ = nullptr;
   size_t total_ = 0;
