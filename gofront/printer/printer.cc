@@ -389,6 +389,17 @@ inline void Printer::EndItem(const SrcPos& next, std::string_view data, bool is_
   if (!frozen_) after_frozen_ = false;
 }
 
+// EndItem, for a normal printer outside frozen declarations, after line
+// breaks (the token's line is behind, so there are no blank lines to keep).
+// The line goes to the variable recorded, if any, else to a sink.
+inline void Printer::EndLineStart(bool implied_semi) {
+  *(line_ptr_ ? line_ptr_ : &line_sink_) = out_line_;
+  line_ptr_ = nullptr;
+  quick_stop_ = comment_offset_;  // UpdateQuickStop()
+  implied_semi_ = implied_semi;
+  after_frozen_ = false;
+}
+
 // Most other tokens and names start a line: the pending whitespace is a
 // few indentation changes followed by line breaks, and no comment is due.
 // This is what Item does then, without its general whitespace loop.
@@ -440,21 +451,14 @@ inline bool Printer::LineStart(std::string_view data, bool implied_semi) {
   written_ += k;
   out_line_ += nws - i;
   nws_ = 0;
-  // EndItem and WriteToken, for a normal printer outside frozen
-  // declarations, after line breaks (the token's line is behind, so there
-  // are no blank lines to keep). The token's source position is the one
-  // before the line breaks. The line goes to the variable recorded, if any,
-  // else to a sink.
-  *(line_ptr_ ? line_ptr_ : &line_sink_) = out_line_;
-  line_ptr_ = nullptr;
-  quick_stop_ = comment_offset_;  // UpdateQuickStop()
+  // WriteToken's updates: the token's source position is the one before
+  // the line breaks.
   pos_offset_ += static_cast<int>(n);
   pos_column_ += static_cast<int>(n);
   out_column_ = 1 + tabs + static_cast<int>(n);
   last_line_ = pos_line_;
   last_has_file_ = pos_has_file_;
-  implied_semi_ = implied_semi;
-  after_frozen_ = false;
+  EndLineStart(implied_semi);
   return true;
 }
 
@@ -478,12 +482,8 @@ bool Printer::LineStartSlow(std::string_view data, bool implied_semi, int i) {
     out_column_ = 1;
   }
   nws_ = 0;
-  *(line_ptr_ ? line_ptr_ : &line_sink_) = out_line_;
-  line_ptr_ = nullptr;
-  quick_stop_ = comment_offset_;  // UpdateQuickStop()
   WriteToken(next, data);
-  implied_semi_ = implied_semi;
-  after_frozen_ = false;
+  EndLineStart(implied_semi);
   return true;
 }
 

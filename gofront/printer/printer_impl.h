@@ -536,6 +536,7 @@ class Printer {
   [[gnu::noinline]] void SlowItem(std::string_view data, bool is_lit, bool implied_semi);
   bool LineStart(std::string_view data, bool implied_semi);
   [[gnu::noinline]] bool LineStartSlow(std::string_view data, bool implied_semi, int i);
+  [[gnu::always_inline]] void EndLineStart(bool implied_semi);
   void Lit(Tok kind, std::string_view value);
   void Text(std::string_view s);  // error placeholders for bad trees
   [[gnu::always_inline]] void Item(std::string_view data, bool is_lit, bool implied_semi);
