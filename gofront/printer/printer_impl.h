@@ -90,20 +90,23 @@ inline bool MaybeSpecial8(const char* p) {
   return MaybeSpecialWord(x);
 }
 
+#if defined(__SSE2__)
+// Whether one of the 16 bytes of x may be special: a byte plus 1 is at most
+// 13 for the bytes below 13 and for 0xff.
+inline bool MaybeSpecial16(__m128i x) {
+  const __m128i y = _mm_add_epi8(x, _mm_set1_epi8(1));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(y, _mm_set1_epi8(13)), y)) != 0;
+}
+#endif
+
 // Whether any of the n bytes at p is one of those: a word at a time, the
 // last word overlapping the one before; 4 to 7 bytes make one word of two
 // halves that overlap.
 inline bool MaybeSpecial(const char* p, size_t n) {
 #if defined(__SSE2__)
   if (n >= 16) {
-    // 16 bytes at a time: a byte plus 1 is at most 13 for the bytes below
-    // 13 and for 0xff.
-    const __m128i one = _mm_set1_epi8(1);
-    const __m128i limit = _mm_set1_epi8(13);
-    auto any = [&](const char* q) {
-      const __m128i y = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), one);
-      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(y, limit), y)) != 0;
-    };
+    // 16 bytes at a time.
+    auto any = [](const char* q) { return MaybeSpecial16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))); };
     for (size_t i = 0; i + 16 < n; i += 16)
       if (any(p + i)) return true;
     return any(p + n - 16);
@@ -131,13 +134,10 @@ inline bool MaybeSpecial(const char* p, size_t n) {
 // for them) on the way: false means that they are all plain and copied.
 inline bool CopyUnlessSpecial(char* d, const char* p, size_t n) {
 #if defined(__SSE2__)
-  const __m128i one = _mm_set1_epi8(1);
-  const __m128i limit = _mm_set1_epi8(13);
   auto copy_any = [&](size_t i) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), x);
-    const __m128i y = _mm_add_epi8(x, one);
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(y, limit), y)) != 0;
+    return MaybeSpecial16(x);
   };
   for (size_t i = 0; i + 16 < n; i += 16)
     if (copy_any(i)) return true;
