@@ -127,15 +127,20 @@ class OneLineSizer {
     last_real_ = t;
     implied_semi_ = implied_semi;
   }
+  // The writer's token at p, the position the printer gives it (0 for
+  // none, where the token follows the one before): it must lie on the line.
+  [[gnu::always_inline]] void PlaceAt(Pos p) {
+    if (p != 0) {
+      if (!On(p)) failed_ = true;
+      cur_ = p;
+    }
+  }
   // A token; p is the position the printer gives it, 0 for none.
   [[gnu::always_inline]] void Token(Tok t, [[maybe_unused]] Pos p = 0) {
     const Spelling& s = kSpellings.of[static_cast<int>(t)];
     const bool combine = kSpellings.Combine(last_, t);
     if constexpr (kWrite) {
-      if (p != 0) {
-        if (!On(p)) failed_ = true;
-        cur_ = p;
-      }
+      PlaceAt(p);
       Put<true>(s.text, combine, t, s.implies_semi, true);
     } else {
       size_ += static_cast<int>(s.text.size()) + combine;
@@ -161,11 +166,7 @@ class OneLineSizer {
   // token before).
   [[gnu::always_inline]] void Comma([[maybe_unused]] const ast::Node* next) {
     if constexpr (kWrite) {
-      const Pos p = ast::Start(next);
-      if (p != 0) {
-        if (!On(p)) failed_ = true;
-        cur_ = p;
-      }
+      PlaceAt(ast::Start(next));
       char* d = Room(2);
       d[0] = ',';
       d[1] = ' ';
