@@ -256,45 +256,91 @@ inline char* Blanks(char* d, int count) {
 // widths are byte counts. The scratch is kept from one stretch to the next.
 class SimpleAligner {
  public:
-  // Lays out the stretch that text [b, n) starts with (up to and with the
-  // first form feed or line of one cell) and returns its end, with the
-  // layout in *laid; 0 for a stretch that needs the tabwriter: one with an
-  // escape, a cell outside ASCII before the last of its line or no end
-  // before n.
-  size_t Align(const char* p, size_t b, size_t n, std::string_view* laid) {
+  // Finds the layout of the stretch that text [b, n) starts with (up to
+  // and with the first form feed or line of one cell): returns its end and
+  // sets *room to the bytes that LayOut may write for it; 0 for a stretch
+  // that needs the tabwriter: one with an escape, a cell outside ASCII
+  // before the last of its line or no end before n.
+  size_t Plan(const char* p, size_t b, size_t n, size_t* room) {
 #if defined(__SSE2__)
     // Offsets and widths are 32 bits.
     if (n >= size_t{INT32_MAX}) return 0;
     const size_t end = Split(p, b, n);
     if (end == 0) return 0;
-    const size_t room = FindBlocks(end - b);
-    if (room > out_size_) {
-      out_size_ = std::max(room, 2 * out_size_);
-      out_.reset(new char[out_size_]);
-    }
-    *laid = std::string_view(out_.get(), static_cast<size_t>(LayOut(p, b, n, out_.get()) - out_.get()));
+    *room = FindBlocks(end - b);
     return end;
 #else
+    (void)p;
+    (void)b;
+    (void)n;
+    (void)room;
     return 0;
 #endif
   }
 
+  // Writes the lines of the stretch that Plan found at d, which has the
+  // room it gave: leading empty cells as tabs, the others padded with
+  // blanks to their block's width, blanks and tabs at line ends dropped.
+  // Returns the end.
+  char* LayOut(const char* p, size_t b, size_t n, char* d) const {
+    const Cell* const cells = cells_.get();
+    const Block* const blocks = blocks_.data();
+    const int* const lines = lines_.get();
+    const int nlines = static_cast<int>(nlines_);
+    auto copy = [p, n](char* to, size_t from, size_t len) {
+      if (len <= 16 && from + 16 <= n) {
+        std::memcpy(to, p + from, 16);  // the room has 16 bytes to spare
+      } else {
+        std::memcpy(to, p + from, len);
+      }
+      return to + len;
+    };
+    size_t at = b;  // where the next cell's text starts: each starts after the byte that ends the one before
+    for (int line = 0; line < nlines; ++line) {
+      const int last = lines[line + 1] - 1;
+      char* const keep = d;
+      int k = lines[line];
+      for (; k < last && cells[k].width == 0; ++k) {
+        const int tabs = blocks[cells[k].block].tabs;
+        if (tabs == 1) {
+          *d++ = '\t';
+        } else if (tabs > 0) {
+          std::memset(d, '\t', static_cast<size_t>(tabs));
+          d += tabs;
+        }
+        ++at;
+      }
+      for (; k < last; ++k) {
+        const Cell& cell = cells[k];
+        d = copy(d, at, static_cast<size_t>(cell.width));
+        const int pad = blocks[cell.block].width - cell.width;
+        if (pad > 0) d = Blanks(d, pad);
+        at += static_cast<size_t>(cell.width) + 1;
+      }
+      d = copy(d, at, static_cast<size_t>(cells[last].width));
+      at += static_cast<size_t>(cells[last].width) + 1;
+      while (d > keep && (d[-1] == ' ' || d[-1] == '\t')) --d;
+      *d++ = '\n';
+    }
+    return d;
+  }
+
   // Gives back the memory that a large stretch left.
   void Release() {
-    std::vector<Cell>().swap(cells_);
-    std::vector<int>().swap(lines_);
+    cells_.reset();
+    cells_size_ = 0;
+    lines_.reset();
+    lines_size_ = 0;
     std::vector<Block>().swap(blocks_);
     std::vector<int>().swap(open_);
-    out_.reset();
-    out_size_ = 0;
   }
 
  private:
   struct Cell {
-    uint32_t end;   // offset of the byte that ends it
     int32_t width;  // bytes
-    int32_t block;  // of its column, for all but a line's last cell
-    bool htab;
+    // Split sets it for a cell that a tab ends; FindBlocks makes it the
+    // block of the cell's column, for all but a line's last cell.
+    int32_t block;
   };
   struct Block {
     int width;
@@ -303,13 +349,24 @@ class SimpleAligner {
     bool discardable;  // only empty cells ended by '\v'
   };
 
+  // Makes *a hold at least want elements, the first used of them kept;
+  // the rest are not initialised.
+  template <class T>
+  static void Grow(std::unique_ptr<T[]>* a, size_t* size, size_t used, size_t want) {
+    const size_t bigger = std::max(want, 2 * *size);
+    std::unique_ptr<T[]> b = std::make_unique_for_overwrite<T[]>(bigger);
+    if (used > 0) std::memcpy(b.get(), a->get(), used * sizeof(T));
+    *a = std::move(b);
+    *size = bigger;
+  }
+
 #if defined(__SSE2__)
   // Finds the cells and lines, 16 bytes at a time (the last ones from a
   // copy); returns the stretch's end or 0.
   size_t Split(const char* p, size_t b, size_t n) {
     ncells_ = 0;
     nlines_ = 0;
-    if (lines_.empty()) lines_.resize(64);
+    if (lines_size_ == 0) Grow(&lines_, &lines_size_, 0, 64);
     lines_[0] = 0;
     size_t start = b;   // of the current cell
     bool high = false;  // the current cell has bytes outside ASCII
@@ -335,17 +392,17 @@ class SimpleAligner {
         continue;
       }
       // Room for a cell per byte and a line per byte, and the end.
-      if (cells_.size() < ncells_ + 16) cells_.resize(std::max(2 * cells_.size(), ncells_ + 16));
-      if (lines_.size() < nlines_ + 18) lines_.resize(std::max(2 * lines_.size(), nlines_ + 18));
-      Cell* const cells = cells_.data();
-      int* const lines = lines_.data();
+      if (cells_size_ < ncells_ + 16) Grow(&cells_, &cells_size_, ncells_, ncells_ + 16);
+      if (lines_size_ < nlines_ + 18) Grow(&lines_, &lines_size_, nlines_ + 1, nlines_ + 18);
+      Cell* const cells = cells_.get();
+      int* const lines = lines_.get();
       if (!high && (hi | static_cast<unsigned>(_mm_movemask_epi8(escapes))) == 0) {
         // ASCII without escapes, the usual case: every end ends a cell.
         for (; m != 0; m &= m - 1) {
           const unsigned k = static_cast<unsigned>(std::countr_zero(m));
           const size_t at = i + k;
           const char c = q[k];
-          cells[ncells_++] = Cell{static_cast<uint32_t>(at), static_cast<int32_t>(at - start), 0, c == '\t'};
+          cells[ncells_++] = Cell{static_cast<int32_t>(at - start), c == '\t'};
           start = at + 1;
           if (c == '\n' || c == '\f') {
             const size_t first = static_cast<size_t>(lines[nlines_]);
@@ -365,7 +422,7 @@ class SimpleAligner {
         if (c == kEscape) return 0;
         const bool line_end = c == '\n' || c == '\f';
         if (!line_end && high) return 0;
-        cells[ncells_++] = Cell{static_cast<uint32_t>(at), static_cast<int32_t>(at - start), 0, c == '\t'};
+        cells[ncells_++] = Cell{static_cast<int32_t>(at - start), c == '\t'};
         start = at + 1;
         high = false;
         if (line_end) {
@@ -383,36 +440,36 @@ class SimpleAligner {
   // The column blocks, as the tabwriter finds them: returns room enough
   // for the layout of a stretch of size bytes.
   size_t FindBlocks(size_t size) {
-    if (blocks_.size() < ncells_) blocks_.resize(ncells_);
-    if (open_.size() < ncells_) open_.resize(ncells_);
-    Block* const blocks = blocks_.data();
-    int* const open = open_.data();
-    Cell* const cells = cells_.data();
-    const int* const lines = lines_.data();
+    blocks_.clear();
+    Cell* const cells = cells_.get();
+    const int* const lines = lines_.get();
     const int nlines = static_cast<int>(nlines_);
-    int nblocks = 0;
     int nopen = 0;
     for (int line = 0; line < nlines; ++line) {
       const int begin = lines[line];
       const int ncols = lines[line + 1] - begin - 1;
       if (nopen > ncols) nopen = ncols;
-      for (; nopen < ncols; ++nopen) {
-        open[nopen] = nblocks;
-        blocks[nblocks++] = Block{0, 0, 0, true};
+      if (nopen < ncols) {
+        if (open_.size() < static_cast<size_t>(ncols)) open_.resize(static_cast<size_t>(ncols));
+        for (; nopen < ncols; ++nopen) {
+          open_[static_cast<size_t>(nopen)] = static_cast<int>(blocks_.size());
+          blocks_.push_back(Block{0, 0, 0, true});
+        }
       }
+      Block* const blocks = blocks_.data();
+      const int* const open = open_.data();
       for (int c = 0; c < ncols; ++c) {
         Cell& cell = cells[begin + c];
         const int at = open[c];
         Block& block = blocks[at];
         block.width = std::max(block.width, cell.width + 1);
-        if (cell.width > 0 || cell.htab) block.discardable = false;
+        if (cell.width > 0 || cell.block != 0) block.discardable = false;
         ++block.cells;
         cell.block = at;
       }
     }
     size_t room = size + 32;
-    for (int k = 0; k < nblocks; ++k) {
-      Block& block = blocks[k];
+    for (Block& block : blocks_) {
       if (block.discardable) block.width = 0;
       block.tabs = (block.width + 7) / 8;
       room += static_cast<size_t>(block.cells) * static_cast<size_t>(block.width + 1);
@@ -420,61 +477,15 @@ class SimpleAligner {
     return room;
   }
 
-  // Writes the lines at d: leading empty cells as tabs, the others padded
-  // with blanks to their block's width, blanks and tabs at line ends
-  // dropped. Returns the end.
-  char* LayOut(const char* p, size_t b, size_t n, char* d) const {
-    const Cell* const cells = cells_.data();
-    const Block* const blocks = blocks_.data();
-    const int* const lines = lines_.data();
-    const int nlines = static_cast<int>(nlines_);
-    auto copy = [p, n](char* to, size_t from, size_t len) {
-      if (len <= 16 && from + 16 <= n) {
-        std::memcpy(to, p + from, 16);  // the room has 16 bytes to spare
-      } else {
-        std::memcpy(to, p + from, len);
-      }
-      return to + len;
-    };
-    size_t at = b;  // where the next cell's text starts
-    for (int line = 0; line < nlines; ++line) {
-      const int last = lines[line + 1] - 1;
-      char* const keep = d;
-      int k = lines[line];
-      for (; k < last && cells[k].width == 0; ++k) {
-        const int tabs = blocks[cells[k].block].tabs;
-        if (tabs == 1) {
-          *d++ = '\t';
-        } else if (tabs > 0) {
-          std::memset(d, '\t', static_cast<size_t>(tabs));
-          d += tabs;
-        }
-        ++at;
-      }
-      for (; k < last; ++k) {
-        const Cell& cell = cells[k];
-        d = copy(d, at, static_cast<size_t>(cell.width));
-        const int pad = blocks[cell.block].width - cell.width;
-        if (pad > 0) d = Blanks(d, pad);
-        at = cell.end + 1;
-      }
-      d = copy(d, at, static_cast<size_t>(cells[last].width));
-      at = cells[last].end + 1;
-      while (d > keep && (d[-1] == ' ' || d[-1] == '\t')) --d;
-      *d++ = '\n';
-    }
-    return d;
-  }
-
-  // Cells and lines in use are at the front; the vectors only grow.
-  std::vector<Cell> cells_;
+  // Cells and lines in use are at the front.
+  std::unique_ptr<Cell[]> cells_;
+  size_t cells_size_ = 0;
   size_t ncells_ = 0;
-  std::vector<int> lines_;  // index of each line's first cell, and the end
+  std::unique_ptr<int[]> lines_;  // index of each line's first cell, and the end
+  size_t lines_size_ = 0;
   size_t nlines_ = 0;
   std::vector<Block> blocks_;
-  std::vector<int> open_;
-  std::unique_ptr<char[]> out_;
-  size_t out_size_ = 0;
+  std::vector<int> open_;  // the block of each column open at the line at hand
 };
 
 }  // namespace
@@ -647,9 +658,14 @@ std::string Render(std::string_view raw) {
       bool plain = s.plain;
       aligned.clear();
       if (!plain && !render_without_simple_align.load(std::memory_order_relaxed)) {
-        std::string_view laid;
-        if (const size_t e = simple.Align(p, s.start, n, &laid); e != 0) {
-          emit(s, e, laid);
+        size_t need;
+        if (const size_t e = simple.Plan(p, s.start, n, &need); e != 0) {
+          // Laid out in place of the stretch's text so far.
+          w = s.wstart;
+          room(need);
+          w = static_cast<size_t>(simple.LayOut(p, s.start, n, out.data() + w) - out.data());
+          keep = w;
+          set_mark(e, Stretch{e, w, false}, false, false, false);
           i = e;
           continue;
         }
