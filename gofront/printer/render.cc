@@ -510,10 +510,12 @@ std::string Render(std::string_view raw) {
   using platform::tabwriter::ElasticTabWriter;
   const char* const p = raw.data();
   const size_t n = raw.size();
-  // The output outgrows the text only by alignment padding. It grows in
-  // steps whose zero filling stays cheap, in the room reserved here.
+  // The output outgrows the text only by alignment padding, which is
+  // little in most files: room for more would only be memory that the
+  // process touches for nothing. It grows in steps whose zero filling
+  // stays cheap, in the room reserved here (and beyond, by doubling).
   std::string out;
-  out.reserve(n + n / 4 + 4096);
+  out.reserve(n + n / 16 + 4096);
   size_t w = 0;  // output length; out.size() is the room
   auto room = [&](size_t k) {
     if (out.size() < w + k) out.resize(std::max(w + k, out.size() + 2048));
