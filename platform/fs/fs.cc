@@ -384,7 +384,10 @@ int DirCache::Open(const std::string& path, int flags) {
 
 char* FileReader::Room(size_t have, size_t want) {
   if (capacity_ - have < want) {
-    const size_t capacity = std::max(have + want, 2 * capacity_);
+    // A file of known size gets the room it asks for: doubling would have
+    // the process keep, and touch, memory that no file needs. A read that
+    // goes on grows the room by doubling.
+    const size_t capacity = have == 0 ? want : std::max(have + want, 2 * capacity_);
     std::unique_ptr<char[]> bigger = std::make_unique_for_overwrite<char[]>(capacity);
     if (have > 0) std::memcpy(bigger.get(), buffer_.get(), have);
     buffer_ = std::move(bigger);
