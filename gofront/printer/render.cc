@@ -364,10 +364,17 @@ class SimpleAligner {
   // Finds the cells and lines, 16 bytes at a time (the last ones from a
   // copy); returns the stretch's end or 0.
   size_t Split(const char* p, size_t b, size_t n) {
-    ncells_ = 0;
-    nlines_ = 0;
     if (lines_size_ == 0) Grow(&lines_, &lines_size_, 0, 64);
     lines_[0] = 0;
+    // Counts are kept here, and stored when the stretch ends.
+    size_t ncells = 0;
+    size_t nlines = 0;
+    size_t first = 0;  // the current line's first cell
+    auto end = [&](size_t at) {
+      ncells_ = ncells;
+      nlines_ = nlines;
+      return at;
+    };
     size_t start = b;   // of the current cell
     bool high = false;  // the current cell has bytes outside ASCII
     const __m128i nine = _mm_set1_epi8('\t');
@@ -392,8 +399,8 @@ class SimpleAligner {
         continue;
       }
       // Room for a cell per byte and a line per byte, and the end.
-      if (cells_size_ < ncells_ + 16) Grow(&cells_, &cells_size_, ncells_, ncells_ + 16);
-      if (lines_size_ < nlines_ + 18) Grow(&lines_, &lines_size_, nlines_ + 1, nlines_ + 18);
+      if (cells_size_ < ncells + 16) Grow(&cells_, &cells_size_, ncells, ncells + 16);
+      if (lines_size_ < nlines + 18) Grow(&lines_, &lines_size_, nlines + 1, nlines + 18);
       Cell* const cells = cells_.get();
       int* const lines = lines_.get();
       if (!high && (hi | static_cast<unsigned>(_mm_movemask_epi8(escapes))) == 0) {
@@ -402,12 +409,12 @@ class SimpleAligner {
           const unsigned k = static_cast<unsigned>(std::countr_zero(m));
           const size_t at = i + k;
           const char c = q[k];
-          cells[ncells_++] = Cell{static_cast<int32_t>(at - start), c == '\t'};
+          cells[ncells++] = Cell{static_cast<int32_t>(at - start), c == '\t'};
           start = at + 1;
           if (c == '\n' || c == '\f') {
-            const size_t first = static_cast<size_t>(lines[nlines_]);
-            lines[++nlines_] = static_cast<int>(ncells_);
-            if (c == '\f' || ncells_ - first == 1) return at + 1;
+            lines[++nlines] = static_cast<int>(ncells);
+            if (c == '\f' || ncells - first == 1) return end(at + 1);
+            first = ncells;
           }
         }
         continue;
@@ -422,13 +429,13 @@ class SimpleAligner {
         if (c == kEscape) return 0;
         const bool line_end = c == '\n' || c == '\f';
         if (!line_end && high) return 0;
-        cells[ncells_++] = Cell{static_cast<int32_t>(at - start), c == '\t'};
+        cells[ncells++] = Cell{static_cast<int32_t>(at - start), c == '\t'};
         start = at + 1;
         high = false;
         if (line_end) {
-          const size_t first = static_cast<size_t>(lines[nlines_]);
-          lines[++nlines_] = static_cast<int>(ncells_);
-          if (c == '\f' || ncells_ - first == 1) return at + 1;
+          lines[++nlines] = static_cast<int>(ncells);
+          if (c == '\f' || ncells - first == 1) return end(at + 1);
+          first = ncells;
         }
       }
       high |= hi != 0;
