@@ -41,7 +41,10 @@ size_t StackRoom() {
   return here > low ? here - low : 0;
 }
 
-void RunDeep(const std::function<void()>& fn) {
+// A template rather than a std::function, which would allocate for the
+// captures of every call: only a thread that lacks the room pays for one.
+template <class Fn>
+void RunDeep(const Fn& fn) {
   if (StackRoom() >= platform::stack::kLargeStackSize / 2) {
     fn();
   } else {
