@@ -255,6 +255,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Task> tasks;
+  tasks.reserve(paths.size());  // a task per argument, as a rule
   platform::fs::DirCache dirs;
   for (const std::string& arg : paths) {
     if (LooksLikeGoFile(arg)) {
