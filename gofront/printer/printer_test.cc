@@ -1217,6 +1217,23 @@ TEST(RenderTest, SameWithoutSimpleAlign) {
   }
 }
 
+// A stretch larger than any before it grows the aligner's room while it is
+// laid out: one of many lines and cells, with a wide cell near its end.
+TEST(RenderTest, LongStretchSameWithoutSimpleAlign) {
+  TestRandom next;
+  std::string text = "x\n";
+  for (int line = 0; line < 20000; ++line) {
+    text.append(1 + next() % 3, '\t');
+    text.append(1 + next() % 12, 'a');
+    text += next() % 4 == 0 ? "\v" : "\t";
+    text.append(next() % 6, 'b');
+    text += "\t// c\n";
+    if (line == 19990) text += "\t" + std::string(40, 'w') + "\tz\n";
+  }
+  text += "}\n";
+  ASSERT_NO_FATAL_FAILURE(ExpectRenderSameWith(render_without_simple_align, text));
+}
+
 TEST(PrinterTest, NodesAndLists) {
   std::string src =
       "package p\n\nvar a  =  1 // one\n\nfunc f() {\n\tx :=  1\n\t// two\n\tif x>0 { g() }\n}\n";
