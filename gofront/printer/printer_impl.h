@@ -151,9 +151,51 @@ inline bool CopyUnlessSpecial(char* d, const char* p, size_t n) {
 
 // Whether s holds a line break (a newline or a form feed): text with one
 // does not fit on one measured line. Other control bytes (tabs in raw
-// strings, say) count as one byte each, as gofmt counts them.
+// strings, say) count as one byte each, as gofmt counts them. Like
+// MaybeSpecial, it reads a block at a time, the last block overlapping the
+// one before, and never outside s.
 inline bool HasLineBreak(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) { return c == '\n' || c == '\f'; });
+  const char* p = s.data();
+  const size_t n = s.size();
+#if defined(__SSE2__)
+  if (n >= 16) {
+    auto any = [](const char* q) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\f')));
+      return _mm_movemask_epi8(hit) != 0;
+    };
+    for (size_t i = 0; i + 16 < n; i += 16)
+      if (any(p + i)) return true;
+    return any(p + n - 16);
+  }
+#endif
+  // A word has a line break when the word xor'ed with one of them has a
+  // zero byte; the test for a zero byte is exact in telling whether there
+  // is one.
+  auto word = [](uint64_t x) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t a = x ^ (kOnes * '\n'), b = x ^ (kOnes * '\f');
+    return (((a - kOnes) & ~a) | ((b - kOnes) & ~b)) & kHigh;
+  };
+  if (n >= 8) {
+    uint64_t a, b;
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&a, p + i, 8);
+      if (word(a)) return true;
+    }
+    std::memcpy(&b, p + n - 8, 8);
+    return word(b) != 0;
+  }
+  if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    return word(a | static_cast<uint64_t>(b) << 32) != 0;
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] == '\n' || p[i] == '\f') return true;
+  return false;
 }
 
 // Whether a token that starts with next, right after prev, would run
