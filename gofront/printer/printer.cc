@@ -199,8 +199,11 @@ void Printer::WriteByte(char ch, int n) {
   }
   if (out_column_ == 1) WriteIndent();
   if (out_) {
-    if (n == 1) {
-      *Room(1) = ch;
+    if (n == 1 || n == 2) {
+      // One or two bytes (line breaks come at most two at a time).
+      char* d = Room(2);
+      d[0] = ch;
+      d[n - 1] = ch;
     } else {
       std::memset(Room(static_cast<size_t>(n)), ch, static_cast<size_t>(n));
     }
@@ -300,6 +303,7 @@ void Printer::WriteString(const SrcPos& pos, std::string_view s, bool is_lit) {
 }
 
 void Printer::WriteWhitespace(int n) {
+  if (n <= 0) return;  // (comments often flush none of it)
   for (int i = 0; i < n; ++i) {
     WS ch = wsbuf_[i];
     switch (ch) {
@@ -814,7 +818,10 @@ void Printer::WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const Co
 void Printer::WriteComment(const CommentRef& c, SrcPos pos) {
   std::string_view text = c.text;
   int saved_indent = indent_;
-  if (text.substr(0, 7) == "//line " && (!pos.IsValid() || pos.column == 1)) {
+  constexpr std::string_view kLineDirective = "//line ";
+  if (text.size() >= kLineDirective.size() && text[2] == 'l' &&
+      std::memcmp(text.data(), kLineDirective.data(), kLineDirective.size()) == 0 &&
+      (!pos.IsValid() || pos.column == 1)) {
     // Indentation would make a line directive invalid.
     indent_ = 0;
   }
