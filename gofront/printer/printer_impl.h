@@ -846,8 +846,11 @@ extern std::atomic<bool> render_without_simple_align;  // and aligns all with th
 // when nothing changes, else a view of *buf.
 std::string_view NormalizeNumberSlow(Tok kind, std::string_view lit, std::string* buf);
 inline std::string_view NormalizeNumber(Tok kind, std::string_view lit, std::string* buf) {
-  // Strings, characters and decimal integers stand as they are.
-  if (kind == Tok::STRING || kind == Tok::CHAR || (kind == Tok::INT && (lit.size() < 2 || lit[0] != '0'))) return lit;
+  // Strings and characters stand as they are, and so do integers but for
+  // the upper-case prefixes 0X, 0O and 0B.
+  if (kind == Tok::STRING || kind == Tok::CHAR) return lit;
+  if (kind == Tok::INT && (lit.size() < 2 || lit[0] != '0' || (lit[1] != 'X' && lit[1] != 'O' && lit[1] != 'B')))
+    return lit;
   return NormalizeNumberSlow(kind, lit, buf);
 }
 
