@@ -984,7 +984,6 @@ void PrintFile(const token::FileSet& fset, const ast::File* file, std::string* o
     std::string().swap(raw);
     raw.reserve(want);
   }
-  shared.sizes.Reserve(hint / 128);
   Printer p(&shared, &raw, options.indent, 0, 0);
   p.SetComments(file->comments.begin(), file->comments.size());
   p.File(file);

@@ -345,12 +345,6 @@ class NodeMap {
       }
     }
   }
-  // Reserve makes room for n entries without rehashing on the way.
-  void Reserve(size_t n) {
-    size_t cap = 64;
-    while (cap < 2 * n) cap *= 2;
-    if (cap > slots_.size()) Rehash(cap);
-  }
 
  private:
   struct Slot {
@@ -377,7 +371,8 @@ class NodeMap {
 };
 
 // Measured single-line sizes of nodes; a value above the limit means "does
-// not fit".
+// not fit". Only nodes that the one-line sizer cannot take are measured,
+// which few files have: the map starts empty.
 using SizeCache = NodeMap<ast::Node, int>;
 
 // Facts about a binary expression tree that decide operator spacing;
