@@ -690,12 +690,14 @@ void Printer::IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newli
       }
     } else {
       for (const ast::Comment* c : g->list) {
-        CommentRef r{c->slash, c->text};
-        const SrcPos pos = PosFor(r.slash);
+        const SrcPos pos = PosFor(c->slash);
         WriteCommentPrefix(pos, next, has_last ? &last : nullptr, tok);
-        WriteComment(r, pos);
-        last = r;
+        // Set field by field before it is written, rather than copied
+        // whole from a reference built just before: that copy would read
+        // back the narrow stores of its fields at once.
+        last = CommentRef{c->slash, c->text};
         has_last = true;
+        WriteComment(last, pos);
       }
     }
     if (changed) {
