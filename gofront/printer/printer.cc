@@ -583,6 +583,16 @@ void Printer::NextComment() {
     const ast::CommentGroup* c = comments_[cindex_++];
     if (c && !c->list.empty()) {
       comment_ = c;
+      // The group after this one is read once this one has been printed,
+      // and would miss the cache then: it is fetched now. The parser puts
+      // a group's comments right before it in memory and its list right
+      // after it.
+      if (cindex_ < ncomments_) {
+        const uintptr_t n = reinterpret_cast<uintptr_t>(comments_[cindex_]);
+        __builtin_prefetch(reinterpret_cast<const void*>(n - 64));
+        __builtin_prefetch(reinterpret_cast<const void*>(n));
+        __builtin_prefetch(reinterpret_cast<const void*>(n + 64));
+      }
       // Only the offset: a line look-up would move the line table's hint
       // away from the tokens printed before the comment.
       comment_offset_ = shared_->lines->OffsetOrZero(c->list[0]->slash);
