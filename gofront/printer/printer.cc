@@ -80,6 +80,49 @@ inline bool MaybeBuildLine(std::string_view t) {
   return c == '+' || c >= 0x80 || (i == 2 && c == 'g');
 }
 
+// The bytes of a text that the tabwriter (or the trimmer) would interpret:
+// the number of line breaks (newlines and form feeds) and the index of the
+// last, and whether there is any such byte (a line break, a tab, a
+// vertical tab or the escape).
+struct Specials {
+  int breaks = 0;
+  size_t last_break = 0;
+  bool escape = false;
+};
+
+Specials FindSpecials(std::string_view s) {
+  Specials r;
+  const char* p = s.data();
+  const size_t n = s.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  // 16 bytes at a time; the rest one at a time.
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto eq = [&](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+    const unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(eq('\n'), eq('\f'))));
+    const unsigned others =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(eq('\t'), eq('\v')), eq('\xFF'))));
+    if (breaks != 0) {
+      r.breaks += std::popcount(breaks);
+      r.last_break = i + 31 - static_cast<size_t>(std::countl_zero(breaks));
+    }
+    r.escape = r.escape || (breaks | others) != 0;
+  }
+#endif
+  for (; i < n; ++i) {
+    const unsigned char ch = static_cast<unsigned char>(p[i]);
+    if (ch == '\n' || ch == '\f') {
+      ++r.breaks;
+      r.last_break = i;
+      r.escape = true;
+    } else if (ch == '\t' || ch == '\v' || ch == 0xFF) {
+      r.escape = true;
+    }
+  }
+  return r;
+}
+
 }  // namespace
 
 Spellings::Spellings() {
@@ -252,22 +295,22 @@ void Printer::WriteString(const SrcPos& pos, std::string_view s, bool is_lit) {
   size_t li = 0;
   bool escape = false;
   // Longer texts (comments, mostly) are copied while they are checked.
-  const bool copied = is_lit && out_ && s.size() >= 16 && !CopyUnlessSpecial(Room(s.size()), s.data(), s.size());
-  if (is_lit && !copied && MaybeSpecial(s.data(), s.size())) {
+  bool copied = false, special = false;
+  if (is_lit) {
+    if (out_ && s.size() >= 16) {
+      special = CopyUnlessSpecial(Room(s.size()), s.data(), s.size());
+      copied = !special;
+    } else {
+      special = MaybeSpecial(s.data(), s.size());
+    }
+  }
+  if (special) {
     // Literals and comments pass the tabwriter untouched; only those with
     // bytes that it (or the trimmer) would interpret need the escapes.
-    for (size_t i = 0; i < s.size(); ++i) {
-      unsigned char ch = static_cast<unsigned char>(s[i]);
-      if (ch <= '\f' || ch == 0xFF) {
-        if (ch == '\n' || ch == '\f') {
-          ++nlines;
-          li = i;
-          escape = true;
-        } else if (ch == '\t' || ch == '\v' || ch == 0xFF) {
-          escape = true;
-        }
-      }
-    }
+    const Specials sp = FindSpecials(s);
+    nlines = sp.breaks;
+    li = sp.last_break;
+    escape = sp.escape;
     if (nlines > 0) end_alignment_ = true;
   }
   if (out_) {

@@ -102,7 +102,7 @@ inline bool MaybeSpecial16(__m128i x) {
 // Whether any of the n bytes at p is one of those: a word at a time, the
 // last word overlapping the one before; 4 to 7 bytes make one word of two
 // halves that overlap.
-inline bool MaybeSpecial(const char* p, size_t n) {
+[[gnu::always_inline]] inline bool MaybeSpecial(const char* p, size_t n) {
 #if defined(__SSE2__)
   if (n >= 16) {
     // 16 bytes at a time.
