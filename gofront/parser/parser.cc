@@ -268,15 +268,9 @@ class Parser {
 
  private:
   // ---- tokens and comments ----
-  // The scanner's next token, or the end once the parse has given up.
-  [[gnu::always_inline]] void Scan() {
-    if (bailed_) {
-      tok_ = Tok::END_OF_FILE;
-      lit_ = {};
-      return;
-    }
-    tok_ = scanner_.Scan(&pos_, &lit_);
-  }
+  // The scanner's next token: the end, endlessly, once the parse has given
+  // up (see Bail).
+  [[gnu::always_inline]] void Scan() { tok_ = scanner_.Scan(&pos_, &lit_); }
   // Raw strings that held carriage returns come back in the scanner's own
   // storage, which dies with the parser: a literal kept in the tree is a
   // copy in the arena then. OwnedLit is lit_ fit for the tree. (Comments
@@ -289,37 +283,23 @@ class Parser {
   }
   [[gnu::noinline]] std::string_view CopyLit() { return a_.CopyString(lit_); }
   // Next is on the path of every token. Comments, which need more, are
-  // left to NextAfterComments; the token after comments were attached,
-  // and every token once the parse gave up, to NextSlow. So the common
-  // path is one test before the scan and one after. NextInline is the
-  // same, inline, for the sites that take most of the tokens (names, list
-  // commas).
+  // left to NextAfterComments, and so is the end of the file (with the
+  // illegal token, which sorts before both), so the common path is the
+  // scan and one test after it. NextInline is the same, inline, for the
+  // sites that take most of the tokens (names, list commas).
   [[gnu::noinline]] void Next() { NextInline(); }
   [[gnu::always_inline]] void NextInline() {
-    if (sticky_) {
-      NextSlow();
-      return;
-    }
     const Pos prev = pos_;
     tok_ = scanner_.Scan(&pos_, &lit_);
-    if (tok_ == Tok::COMMENT) NextAfterComments(prev);
-  }
-  // NextSlow is Next when sticky_ is set: the comments of the token before
-  // are dropped, and a parse that gave up only gets the end.
-  [[gnu::noinline]] void NextSlow() {
-    lead_comment_ = nullptr;
-    line_comment_ = nullptr;
-    if (bailed_) {
-      tok_ = Tok::END_OF_FILE;
-      lit_ = {};
-      return;
-    }
-    sticky_ = false;
-    const Pos prev = pos_;
-    tok_ = scanner_.Scan(&pos_, &lit_);
-    if (tok_ == Tok::COMMENT) NextAfterComments(prev);
+    if (tok_ <= Tok::COMMENT) NextAfterComments(prev);
   }
   [[gnu::noinline]] void NextAfterComments(Pos prev);
+  // The comments that NextAfterComments attached belong to the token it
+  // stopped at (at comments_pos_): any later token has none, with no need
+  // to drop them on the way. Only the end of the file repeats its
+  // position, and NextAfterComments drops them there.
+  ast::CommentGroup* LeadComment() const { return comments_pos_ == pos_ ? lead_comment_ : nullptr; }
+  ast::CommentGroup* LineComment() const { return comments_pos_ == pos_ ? line_comment_ : nullptr; }
   ast::Comment* ConsumeComment(int* endline);
   ast::CommentGroup* ConsumeCommentGroup(int n, int* endline);
   // Comment grouping compares lines as reported, line directives applied,
@@ -403,11 +383,14 @@ class Parser {
     Level(const Level&) = delete;
     Level& operator=(const Level&) = delete;
   };
-  // Bail gives up: from now on the scanner is replaced by an endless EOF,
-  // which unwinds every production, and no further error is recorded.
-  void Bail() {
+  // Bail gives up: from now on the scanner gives an endless EOF (it
+  // starts again on the empty rest of the source, with no errors to
+  // report), which unwinds every production, and no further error is
+  // recorded. Every literal kept in the tree is in the source or the arena
+  // (see OwnedLit), not in the scanner's storage, which goes.
+  [[gnu::noinline]] void Bail() {
     bailed_ = true;
-    sticky_ = true;
+    scanner_.Init(file_, src_.substr(src_.size()), nullptr, 0);
     tok_ = Tok::END_OF_FILE;
     lit_ = {};
   }
@@ -639,7 +622,6 @@ class Parser {
   int nest_ = 0;
   int literal_nest_ = 0;
   bool bailed_ = false;
-  bool sticky_ = false;  // see NextSlow: bailed_, or a comment to drop
   int line_hint_ = 0;  // see Line
   Pos line_pos_ = -1;
   int line_ = 0;
@@ -647,8 +629,10 @@ class Parser {
 
   Expr* paren_outer_ = nullptr;  // see Unparen
   Expr* paren_inner_ = nullptr;
+  // See LeadComment.
   ast::CommentGroup* lead_comment_ = nullptr;
   ast::CommentGroup* line_comment_ = nullptr;
+  Pos comments_pos_ = -1;
 
   ScratchLease lease_;
   Scratch<Expr*> exprs_{lease_.vectors().exprs};
@@ -692,10 +676,16 @@ ast::CommentGroup* Parser::ConsumeCommentGroup(int n, int* endline) {
   return g;
 }
 
-// Next advances to the next non-comment token. Comments on the line of the
-// previous token (at prev) form its line comment; a group that ends on the
-// line before the next token becomes that token's lead comment.
+// NextAfterComments goes on from a comment to the next other token.
+// Comments on the line of the previous token (at prev) form its line
+// comment; a group that ends on the line before the next token becomes that
+// token's lead comment. At the end of the file, which every later token
+// repeats at the same position, it drops the comments attached there.
 void Parser::NextAfterComments(Pos prev) {
+  static_assert(Tok::ILLEGAL < Tok::COMMENT && Tok::END_OF_FILE < Tok::COMMENT, "Next tests tok_ <= COMMENT");
+  lead_comment_ = nullptr;
+  line_comment_ = nullptr;
+  if (tok_ != Tok::COMMENT) return;
   ast::CommentGroup* comment = nullptr;
   int endline = 0;
   // prev first: line lookups are cheap going forward.
@@ -707,7 +697,7 @@ void Parser::NextAfterComments(Pos prev) {
   endline = -1;
   while (tok_ == Tok::COMMENT) comment = ConsumeCommentGroup(1, &endline);
   if (endline + 1 == Line(pos_)) lead_comment_ = comment;
-  sticky_ = bailed_ || lead_comment_ != nullptr || line_comment_ != nullptr;
+  comments_pos_ = pos_;
 }
 
 // ---- errors ---------------------------------------------------------------
@@ -962,7 +952,7 @@ std::pair<Ident*, Expr*> Parser::ParseArrayFieldOrTypeInstance(Ident* x) {
 }
 
 ast::Field* Parser::ParseFieldDecl() {
-  ast::CommentGroup* doc = lead_comment_;
+  ast::CommentGroup* doc = LeadComment();
   auto* field = New<ast::Field>();
   field->doc = doc;
   Expr* typ = nullptr;
@@ -1005,7 +995,7 @@ ast::Field* Parser::ParseFieldDecl() {
     Next();
   }
   ExpectSemi();  // before reading the line comment
-  field->comment = line_comment_;
+  field->comment = LineComment();
   return field;
 }
 
@@ -1269,7 +1259,7 @@ ast::FuncType* Parser::ParseFuncType() {
 }
 
 ast::Field* Parser::ParseMethodSpec() {
-  ast::CommentGroup* doc = lead_comment_;
+  ast::CommentGroup* doc = LeadComment();
   auto* field = New<ast::Field>();
   field->doc = doc;
   Expr* x = ParseTypeName(nullptr);
@@ -1375,21 +1365,21 @@ ast::InterfaceType* Parser::ParseInterfaceType() {
       ast::Field* f = ParseMethodSpec();
       if (f->names.empty()) f->type = EmbeddedElem(f->type);
       ExpectSemi();
-      f->comment = line_comment_;
+      f->comment = LineComment();
       fields_.Push(f);
     } else if (tok_ == Tok::TILDE) {
       Expr* typ = EmbeddedElem(nullptr);
       ExpectSemi();
       auto* f = New<ast::Field>();
       f->type = typ;
-      f->comment = line_comment_;
+      f->comment = LineComment();
       fields_.Push(f);
     } else if (Expr* t = TryIdentOrType()) {
       Expr* typ = EmbeddedElem(t);
       ExpectSemi();
       auto* f = New<ast::Field>();
       f->type = typ;
-      f->comment = line_comment_;
+      f->comment = LineComment();
       fields_.Push(f);
     } else {
       break;
@@ -2726,7 +2716,7 @@ ast::Spec* Parser::ParseImportSpec(ast::CommentGroup* doc) {
   }
   spec->path = path;
   ExpectSemi();  // before reading the line comment
-  spec->comment = line_comment_;
+  spec->comment = LineComment();
   imports_.Push(spec);
   return spec;
 }
@@ -2750,7 +2740,7 @@ ast::Spec* Parser::ParseValueSpec(ast::CommentGroup* doc, Tok keyword, int iota)
   } else if (keyword == Tok::CONST) {
     if (spec->values.empty() && (iota == 0 || spec->type)) Error(pos, "missing constant value");
   }
-  spec->comment = line_comment_;
+  spec->comment = LineComment();
   return spec;
 }
 
@@ -2900,13 +2890,13 @@ ast::Spec* Parser::ParseTypeSpec(ast::CommentGroup* doc) {
     spec->type = ParseType();
   }
   ExpectSemi();  // before reading the line comment
-  spec->comment = line_comment_;
+  spec->comment = LineComment();
   return spec;
 }
 
 ast::GenDecl* Parser::ParseGenDecl(Tok keyword) {
   auto* d = New<ast::GenDecl>();
-  d->doc = lead_comment_;
+  d->doc = LeadComment();
   d->tok = keyword;
   d->tok_pos = Expect(keyword);
   auto spec = [&](ast::CommentGroup* doc, int iota) -> ast::Spec* {
@@ -2924,7 +2914,7 @@ ast::GenDecl* Parser::ParseGenDecl(Tok keyword) {
     d->lparen = pos_;
     Next();
     for (int iota = 0; tok_ != Tok::RPAREN && tok_ != Tok::END_OF_FILE; ++iota) {
-      ast::Spec* s = spec(lead_comment_, iota);
+      ast::Spec* s = spec(LeadComment(), iota);
       specs_.Push(s);
     }
     specs_.Take(mark, a_, &d->specs);
@@ -2939,7 +2929,7 @@ ast::GenDecl* Parser::ParseGenDecl(Tok keyword) {
 
 ast::FuncDecl* Parser::ParseFuncDecl() {
   auto* d = New<ast::FuncDecl>();
-  d->doc = lead_comment_;
+  d->doc = LeadComment();
   auto* type = New<ast::FuncType>();
   type->func_pos = Expect(Tok::FUNC);
   if (tok_ == Tok::LPAREN) ParseParameters(false, nullptr, &d->recv);
@@ -2997,7 +2987,7 @@ ast::File* Parser::ParseFile() {
   // A scanner error in the first token: most likely no Go source at all.
   if (!errors_->empty()) return f;
 
-  ast::CommentGroup* doc = lead_comment_;
+  ast::CommentGroup* doc = LeadComment();
   Pos pos = Expect(Tok::PACKAGE);
   Ident* name = ParseIdent();
   ExpectSemi();
