@@ -190,6 +190,13 @@ class List {
     --size_;
   }
   void clear() { size_ = 0; }
+  // AssignOne makes the list the one element v, the most common list (used
+  // by the parser).
+  [[gnu::always_inline]] void AssignOne(Arena& a, T v) {
+    data_ = static_cast<T*>(a.Allocate(sizeof(T), alignof(T)));
+    data_[0] = v;
+    size_ = cap_ = 1;
+  }
   // Assign copies a whole vector in one allocation (used by the parser).
   void Assign(Arena& a, const T* v, size_t n) {
     if (n == 0) {

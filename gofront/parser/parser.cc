@@ -135,7 +135,7 @@ class Collector {
   }
   void Take(Arena& a, List<T>* out) {
     if (n_ == 1) {
-      out->Assign(a, &first_, 1);
+      out->AssignOne(a, first_);
     } else {
       scratch_.Take(mark_, a, out);
     }
@@ -450,7 +450,7 @@ class Parser {
     if (tok_ == Tok::COMMA) {
       ParseListRest(x, out);
     } else {
-      out->Assign(a_, &x, 1);
+      out->AssignOne(a_, x);
     }
     prec_ = old;
   }
@@ -1242,7 +1242,7 @@ ast::FieldList* Parser::ParseResult() {
     auto* l = New<ast::FieldList>();
     auto* f = New<ast::Field>();
     f->type = typ;
-    l->list.Assign(a_, &f, 1);
+    l->list.AssignOne(a_, f);
     return l;
   }
   return nullptr;
@@ -1282,7 +1282,7 @@ ast::Field* Parser::ParseMethodSpec() {
         auto* ft = New<ast::FuncType>();
         ParseParameters(false, nullptr, &ft->params);
         ft->results = ParseResult();
-        field->names.Assign(a_, &ident, 1);
+        field->names.AssignOne(a_, ident);
         field->type = ft;
       } else {
         // embedded instantiated type
@@ -1307,7 +1307,7 @@ ast::Field* Parser::ParseMethodSpec() {
       auto* ft = New<ast::FuncType>();
       ParseParameters(false, nullptr, &ft->params);
       ft->results = ParseResult();
-      field->names.Assign(a_, &ident, 1);
+      field->names.AssignOne(a_, ident);
       field->type = ft;
     } else {
       field->type = x;  // embedded type
@@ -2062,7 +2062,7 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode) {
       if (more) {
         exprs_.Take(mark, a_, &as->lhs);
       } else {
-        as->lhs.Assign(a_, &x0, 1);
+        as->lhs.AssignOne(a_, x0);
       }
       as->tok_pos = pos_;
       as->tok = tok_;
@@ -2074,8 +2074,7 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode) {
         u->op = Tok::RANGE;
         Next();
         u->x = ParseRhs();
-        Expr* e = u;
-        as->rhs.Assign(a_, &e, 1);
+        as->rhs.AssignOne(a_, u);
         is_range = true;
       } else {
         ParseListInline(true, &as->rhs);
@@ -2389,7 +2388,7 @@ ast::CommClause* Parser::ParseCommClause() {
       as->tok = tok_;
       NextInline();
       Expr* rhs = ParseRhs();
-      as->rhs.Assign(a_, &rhs, 1);
+      as->rhs.AssignOne(a_, rhs);
       c->comm = as;
     } else {
       // a single receive
@@ -2442,8 +2441,7 @@ Stmt* Parser::ParseForStmt() {
         Next();
         u->x = ParseRhs();
         auto* as = New<ast::AssignStmt>();
-        Expr* e = u;
-        as->rhs.Assign(a_, &e, 1);
+        as->rhs.AssignOne(a_, u);
         s2 = as;
         is_range = true;
       } else {
@@ -2921,8 +2919,7 @@ ast::GenDecl* Parser::ParseGenDecl(Tok keyword) {
     d->rparen = Expect(Tok::RPAREN);
     ExpectSemi();
   } else {
-    ast::Spec* s = spec(nullptr, 0);
-    d->specs.Assign(a_, &s, 1);
+    d->specs.AssignOne(a_, spec(nullptr, 0));
   }
   return d;
 }
