@@ -396,25 +396,17 @@ class Parser {
   }
 
   // ---- node helpers ----
-  template <class T>
-  [[gnu::always_inline]] T* New() {
-    return a_.New<T>();
+  template <class T, class... Args>
+  [[gnu::always_inline]] T* New(Args&&... args) {
+    return a_.New<T>(std::forward<Args>(args)...);
   }
-  // NewIdentAtTok makes the name at tok_. The token is read after the
-  // node is made: read before, it would have to be kept across the arena's
-  // slow path.
-  [[gnu::always_inline]] Ident* NewIdentAtTok() {
-    auto* x = New<Ident>();
-    x->name_pos = pos_;
-    x->name = lit_;
-    return x;
-  }
-  [[gnu::always_inline]] Ident* NewIdent(Pos pos, std::string_view name) {
-    auto* x = New<Ident>();
-    x->name_pos = pos;
-    x->name = name;
-    return x;
-  }
+  // NewIdentAtTok makes the name at tok_. The node is made with its
+  // fields, not cleared first: the compiler cannot tell that clearing a
+  // node's memory leaves the token alone, and would keep the stores. The
+  // token is read once the memory is there (read before, it would have to
+  // be kept across the arena's slow path).
+  [[gnu::always_inline]] Ident* NewIdentAtTok() { return New<Ident>(Expr{}, pos_, lit_); }
+  [[gnu::always_inline]] Ident* NewIdent(Pos pos, std::string_view name) { return New<Ident>(Expr{}, pos, name); }
   ast::BadExpr* NewBadExpr(Pos from, Pos to) {
     auto* x = New<ast::BadExpr>();
     x->from = from;
@@ -495,11 +487,8 @@ class Parser {
     if (tok_ == Tok::IDENT) {
       x = NewIdentAtTok();
     } else {
-      auto* b = New<ast::BasicLit>();
-      b->value_pos = pos_;
-      b->lit_kind = tok_;
-      b->value = tok_ == Tok::STRING ? OwnedLit() : lit_;
-      x = b;
+      // Made with its fields, as in NewIdentAtTok.
+      x = New<ast::BasicLit>(Expr{}, pos_, tok_, tok_ == Tok::STRING ? OwnedLit() : lit_);
     }
     NextInline();
     return x;
@@ -1565,11 +1554,8 @@ Expr* Parser::ParseOperand() {
 }
 
 Expr* Parser::ParseSelector(Expr* x) {
-  auto* s = New<ast::SelectorExpr>();
-  s->start = ast::KnownStart(x);
-  s->x = x;
-  s->sel = ParseIdent();
-  return s;
+  Ident* sel = ParseIdent();
+  return New<ast::SelectorExpr>(Expr{}, ast::KnownStart(x), x, sel);  // as in NewIdentAtTok
 }
 
 Expr* Parser::ParseTypeAssertion(Expr* x) {
@@ -1696,13 +1682,10 @@ ast::CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
 Expr* Parser::ParseElement() {
   Expr* x = ParseValue();
   if (tok_ == Tok::COLON) {
-    auto* kv = New<ast::KeyValueExpr>();
-    kv->start = ast::KnownStart(x);
-    kv->key = x;
-    kv->colon = pos_;
+    const Pos colon = pos_;
     NextInline();
-    kv->value = ParseValue();
-    x = kv;
+    Expr* value = ParseValue();
+    x = New<ast::KeyValueExpr>(Expr{}, ast::KnownStart(x), x, colon, value);  // as in NewIdentAtTok
   }
   return x;
 }
@@ -1994,13 +1977,7 @@ Expr* Parser::ParseBinaryOps(Expr* x, int prec1, bool check) {
       x = CheckExpr(x);
       y = CheckExpr(y);
     }
-    auto* b = New<ast::BinaryExpr>();
-    b->start = ast::KnownStart(x);
-    b->x = x;
-    b->op_pos = pos;
-    b->op = op;
-    b->y = y;
-    x = b;
+    x = New<ast::BinaryExpr>(Expr{}, ast::KnownStart(x), x, pos, op, y);  // as in NewIdentAtTok
     ++n;
     CountLevel();
   }
@@ -2125,12 +2102,8 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode) {
       Next();
       return {s, false};
     }
-    default: {
-      auto* s = New<ast::ExprStmt>();
-      s->start = ast::KnownStart(x0);
-      s->x = x0;
-      return {s, false};
-    }
+    default:
+      return {New<ast::ExprStmt>(Stmt{}, ast::KnownStart(x0), x0), false};  // as in NewIdentAtTok
   }
 }
 
