@@ -1436,6 +1436,15 @@ Expr* Parser::ParseTypeInstance(Expr* typ) {
 }
 
 Expr* Parser::TryIdentOrType() {
+  // A type name, the most common type, goes down no further unless an
+  // instance follows: short of the limit, the level counted for it cannot
+  // fail and is only counted (and the stack checked) for the instance.
+  if (tok_ == Tok::IDENT && nest_ < kMaxNestingDepth) {
+    Expr* typ = ParseTypeName(nullptr);
+    if (tok_ != Tok::LBRACK) return typ;
+    Level level(this);
+    return ParseTypeInstance(typ);
+  }
   Level level(this);
   switch (tok_) {
     case Tok::IDENT: {
