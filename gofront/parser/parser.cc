@@ -3,10 +3,15 @@
 // parser, since callers print the error list as gofmt would.
 #include "gofront/parser/parser.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -396,10 +401,38 @@ class Parser {
   }
 
   // ---- node helpers ----
+  // Nodes come from runs of the arena's memory that the parser hands out
+  // itself: the free room is then at hand in the parser, not behind the
+  // reference to the arena. (Lists and copied text still come from the
+  // arena.)
   template <class T, class... Args>
   [[gnu::always_inline]] T* New(Args&&... args) {
-    return a_.New<T>(std::forward<Args>(args)...);
+    static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= kNodeGrain);
+    constexpr size_t size = (sizeof(T) + kNodeGrain - 1) & ~(kNodeGrain - 1);
+    char* p = run_next_;
+    // The sum cannot wrap, as in Arena::Allocate.
+    const uintptr_t after = reinterpret_cast<uintptr_t>(p) + size;
+    if (after > reinterpret_cast<uintptr_t>(run_end_)) {
+      p = NewRun(size);
+    } else {
+      run_next_ = reinterpret_cast<char*>(after);
+    }
+    T* x = new (p) T{std::forward<Args>(args)...};
+    x->kind = T::kKind;
+    return x;
   }
+  // NewRun takes a new run from the arena, twice the last up to a bound,
+  // and returns size bytes at its start. The end of the last run is left.
+  [[gnu::noinline]] char* NewRun(size_t size) {
+    run_size_ = std::min(run_size_ * 2, kMaxRun);
+    const size_t n = std::max(run_size_, size);
+    char* p = static_cast<char*>(a_.Allocate(n, kNodeGrain));
+    run_next_ = p + size;
+    run_end_ = p + n;
+    return p;
+  }
+  static constexpr size_t kNodeGrain = 8;
+  static constexpr size_t kMaxRun = size_t{64} << 10;
   // NewIdentAtTok makes the name at tok_. The node is made with its
   // fields, not cleared first: the compiler cannot tell that clearing a
   // node's memory leaves the token alone, and would keep the stores. The
@@ -603,6 +636,10 @@ class Parser {
   Pos pos_ = 0;
   Tok tok_ = Tok::ILLEGAL;
   std::string_view lit_;
+  // The run that New makes nodes in: [run_next_, run_end_) is free.
+  char* run_next_ = nullptr;
+  char* run_end_ = nullptr;
+  size_t run_size_ = 512;
 
   Pos sync_pos_ = 0;
   int sync_cnt_ = 0;
