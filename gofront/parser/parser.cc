@@ -1208,27 +1208,30 @@ void Parser::ParseParameterList(Ident* name0, Expr* typ0, Tok closing, List<ast:
     }
   }
 
+  // The fields are made with their names and types (as in NewIdentAtTok).
   size_t fmark = fields_.Mark();
   if (named == 0) {
     for (size_t i = mark; i < mark + n; ++i) {
-      auto* f = New<ast::Field>();
-      f->type = params_.At(i).type;
-      fields_.Push(f);
+      fields_.Push(New<ast::Field>(ast::Node{}, Pos{0}, nullptr, List<Ident*>{}, params_.At(i).type));
     }
   } else {
-    // Consecutive parameters of one type share a field.
+    // Consecutive parameters of one type share a field; most have a type
+    // of their own.
     size_t i = mark;
     while (i < mark + n) {
       Expr* typ = params_.At(i).type;
-      size_t imark = idents_.Mark();
-      while (i < mark + n && params_.At(i).type == typ) {
-        idents_.Push(params_.At(i).name);
-        ++i;
+      size_t end = i + 1;
+      while (end < mark + n && params_.At(end).type == typ) ++end;
+      List<Ident*> names;
+      if (end == i + 1) {
+        names.AssignOne(a_, params_.At(i).name);
+      } else {
+        size_t imark = idents_.Mark();
+        for (; i < end; ++i) idents_.Push(params_.At(i).name);
+        idents_.Take(imark, a_, &names);
       }
-      auto* f = New<ast::Field>();
-      idents_.Take(imark, a_, &f->names);
-      f->type = typ;
-      fields_.Push(f);
+      i = end;
+      fields_.Push(New<ast::Field>(ast::Node{}, Pos{0}, nullptr, names, typ));
     }
   }
   params_.Drop(mark);
