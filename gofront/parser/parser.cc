@@ -683,9 +683,7 @@ ast::Comment* Parser::ConsumeComment(int* endline) {
       if (c == '\n') ++*endline;
     }
   }
-  auto* c = New<ast::Comment>();
-  c->slash = pos_;
-  c->text = OwnedLit();
+  auto* c = New<ast::Comment>(ast::Node{}, pos_, OwnedLit());  // as in NewIdentAtTok
   Scan();
   return c;
 }
@@ -696,8 +694,9 @@ ast::CommentGroup* Parser::ConsumeCommentGroup(int n, int* endline) {
   while (tok_ == Tok::COMMENT && Line(pos_) <= *endline + n) {
     comments_.Push(ConsumeComment(endline));
   }
-  auto* g = New<ast::CommentGroup>();
-  comments_.Take(mark, a_, &g->list);
+  List<ast::Comment*> list;
+  comments_.Take(mark, a_, &list);
+  auto* g = New<ast::CommentGroup>(ast::Node{}, Pos{0}, list);  // as in NewIdentAtTok
   groups_.Push(g);
   return g;
 }
