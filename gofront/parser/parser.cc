@@ -507,6 +507,8 @@ class Parser {
   Expr* TryIdentOrType();
 
   // ---- blocks ----
+  // ParseStmtList is inline in the few productions that hold statement
+  // lists: a block is too short to pay for a call of its own.
   void ParseStmtList(List<Stmt*>* out);
   ast::BlockStmt* ParseBody();
   ast::BlockStmt* ParseBlockStmt();
@@ -1530,7 +1532,7 @@ constexpr auto kEndsStmtList = [] {
   return t;
 }();
 
-void Parser::ParseStmtList(List<Stmt*>* out) {
+[[gnu::always_inline]] inline void Parser::ParseStmtList(List<Stmt*>* out) {
   size_t mark = stmts_.Mark();
   while (!kEndsStmtList[static_cast<uint8_t>(tok_)]) {
     Stmt* s = ParseStmt();
