@@ -483,7 +483,10 @@ class Parser {
   [[gnu::noinline]] void ParseListRest(Expr* x, List<Expr*>* out);
 
   // ---- types ----
+  // ParseType is inline: most of its work is TryIdentOrType's, and
+  // MissingType is the rest.
   Expr* ParseType();
+  [[gnu::noinline]] Expr* MissingType();
   Expr* ParseQualifiedIdent(Ident* ident);
   Expr* ParseTypeName(Ident* ident);
   ast::ArrayType* ParseArrayType(Pos lbrack, Expr* len);
@@ -875,15 +878,16 @@ Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, size_t mark, Pos rbrack) {
 
 // ---- types ------------------------------------------------------------------
 
-Expr* Parser::ParseType() {
+[[gnu::always_inline]] inline Expr* Parser::ParseType() {
   Expr* typ = TryIdentOrType();
-  if (!typ) {
-    Pos pos = pos_;
-    ErrorExpected(pos, "type");
-    Advance(Sync::kExprEnd);
-    return NewBadExpr(pos, pos_);
-  }
-  return typ;
+  return typ ? typ : MissingType();
+}
+
+Expr* Parser::MissingType() {
+  Pos pos = pos_;
+  ErrorExpected(pos, "type");
+  Advance(Sync::kExprEnd);
+  return NewBadExpr(pos, pos_);
 }
 
 Expr* Parser::ParseQualifiedIdent(Ident* ident) {
