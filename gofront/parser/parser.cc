@@ -606,7 +606,13 @@ class Parser {
   Stmt* ParseDeferStmt();
   Stmt* ParseReturnStmt();
   Stmt* ParseBranchStmt(Tok tok);
-  Expr* MakeExpr(Stmt* s, std::string_view want);
+  // MakeExpr is the expression of an expression statement s, inline; any
+  // other statement is NotExpr's.
+  [[gnu::always_inline]] Expr* MakeExpr(Stmt* s, std::string_view want) {
+    if (s && s->kind == ast::Kind::ExprStmt) return CheckExpr(static_cast<ast::ExprStmt*>(s)->x);
+    return NotExpr(s, want);
+  }
+  [[gnu::noinline]] Expr* NotExpr(Stmt* s, std::string_view want);
   void ParseIfHeader(Stmt** init, Expr** cond);
   ast::IfStmt* ParseIfStmt();
   ast::CaseClause* ParseCaseClause(bool type_switch);
@@ -2217,9 +2223,8 @@ Stmt* Parser::ParseBranchStmt(Tok tok) {
   return s;
 }
 
-Expr* Parser::MakeExpr(Stmt* s, std::string_view want) {
+Expr* Parser::NotExpr(Stmt* s, std::string_view want) {
   if (!s) return nullptr;
-  if (auto* es = As<ast::ExprStmt>(s)) return CheckExpr(es->x);
   std::string_view found = As<ast::AssignStmt>(s) ? "assignment" : "simple statement";
   Error(ast::Start(s), "expected " + std::string(want) + ", found " + std::string(found) +
                            " (missing parentheses around composite literal?)");
