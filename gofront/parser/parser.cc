@@ -321,7 +321,9 @@ class Parser {
   // ---- errors ----
   void Error(Pos pos, std::string_view msg);
   void ErrorExpected(Pos pos, std::string_view what);
-  Pos Expect(Tok tok) {
+  // Expect is inline at every site: most keywords and brackets pass
+  // through it, and the call would cost more than the test.
+  [[gnu::always_inline]] Pos Expect(Tok tok) {
     const Pos pos = pos_;
     if (tok_ != tok) ErrorExpectedToken(tok);
     NextInline();
