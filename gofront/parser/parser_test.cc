@@ -557,6 +557,28 @@ const TreeCase kTreeCases[] = {
      "     CaseClause [101,110) Case=101 #List=1 Colon=109 #Body=0\n"
      "      Ident [106,109) NamePos=106 Name=\"int\"\n"
      "IMPORTS 0\n"},
+    {"a line comment at the end of a cut file is its field's alone",
+     "package p\n"
+     "\n"
+     "type T struct {\n"
+     "\tf int // c",
+     "ERR x.go:4:12: expected ';', found 'EOF'\n"
+     "ERR x.go:4:12: expected '}', found 'EOF'\n"
+     "File [0,39) Doc=nil Package=0 #Decls=1\n"
+     " Ident [8,9) NamePos=8 Name=\"p\"\n"
+     " GenDecl [11,39) Doc=nil TokPos=11 Tok=type Lparen=- #Specs=1 Rparen=-\n"
+     "  TypeSpec [16,39) Doc=nil TypeParams=nil Assign=- Comment=nil\n"
+     "   Ident [16,17) NamePos=16 Name=\"T\"\n"
+     "   StructType [18,39) Struct=18 Incomplete=false\n"
+     "    FieldList [25,39) Opening=25 #List=1 Closing=38\n"
+     "     Field [28,33) Doc=nil #Names=1 Tag=nil\n"
+     "      Ident [28,29) NamePos=28 Name=\"f\"\n"
+     "      Ident [30,33) NamePos=30 Name=\"int\"\n"
+     "      CommentGroup [34,38) #List=1\n"
+     "       Comment [34,38) Slash=34 Text=\"// c\"\n"
+     "IMPORTS 0\n"
+     "GROUP [34,38)\n"
+     " C 34 \"// c\"\n"},
 };
 
 TEST(ParserTest, TreesOfTrickyConstructs) {
