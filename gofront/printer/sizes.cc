@@ -181,6 +181,11 @@ class OneLineSizer {
     last_ = Tok::ILLEGAL;
   }
   bool Compound(const ast::Expr* x, int prec1, int depth);
+  [[gnu::noinline]] bool Lit(const ast::BasicLit* x);
+  [[gnu::noinline]] bool Selector(const ast::SelectorExpr* x, int depth);
+  [[gnu::noinline]] bool Call(const ast::CallExpr* x, int depth);
+  [[gnu::noinline]] bool Composite(const ast::CompositeLit* x, int depth);
+  [[gnu::noinline]] bool Other(const ast::Expr* x, int prec1, int depth);
   bool Binary(const ast::BinaryExpr* x, int prec1, int depth, bool plain);
   bool List(const ast::Expr* const* list, size_t n, int depth);
   bool Parameters(const ast::FieldList* fields);
@@ -342,72 +347,94 @@ bool OneLineSizer<WalkFn, kWrite>::Body(const ast::BlockStmt* b, int header) {
   return true;
 }
 
+// The common kinds have functions of their own, so that the dispatch
+// passes them on without setting up a frame that only the others need.
 template <class WalkFn, bool kWrite>
 bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int depth) {
   if (Past()) return true;
   switch (e->kind) {
-    case Kind::BasicLit: {
-      auto x = static_cast<const ast::BasicLit*>(e);
-      if (!On(x->value_pos)) return false;
-      std::string_view text = NormalizeNumber(x->lit_kind, x->value, scratch_);
-      if constexpr (kWrite) {
-        // Line breaks, tabs and the tabwriter's escape byte need the
-        // printer's escapes; other bytes print as they are.
-        if (MaybeSpecial(text.data(), text.size())) return false;
-        cur_ = x->value_pos;
-        Put(text, false, x->lit_kind, true, false);
-        return true;
-      }
-      // Line breaks (raw strings over lines) end a measurement.
-      if (HasLineBreak(text)) return Broken();
-      size_ += static_cast<int>(text.size());
-      last_ = x->lit_kind;
-      return true;
-    }
+    case Kind::BasicLit:
+      return Lit(static_cast<const ast::BasicLit*>(e));
+    case Kind::SelectorExpr:
+      return Selector(static_cast<const ast::SelectorExpr*>(e), depth);
+    case Kind::CallExpr:
+      return Call(static_cast<const ast::CallExpr*>(e), depth);
     case Kind::BinaryExpr:
       return Binary(static_cast<const ast::BinaryExpr*>(e), prec1, depth, false);
-    case Kind::CompositeLit: {
-      auto x = static_cast<const ast::CompositeLit*>(e);
-      if (x->incomplete || EndsOff(x->rbrace)) return false;
-      if (x->type && !Expr(x->type, token::kHighestPrec, depth)) return false;
-      if (!On(x->lbrace)) return false;
-      Token(Tok::LBRACE, x->lbrace);
-      if (!List(x->elts.begin(), x->elts.size(), 1)) return false;
-      if (Past()) return true;
-      if (!On(x->rbrace)) return false;
-      last_ = Tok::ILLEGAL;  // after the indent and unindent, which write nothing
-      Token(Tok::RBRACE, x->rbrace);
-      return true;
-    }
+    case Kind::CompositeLit:
+      return Composite(static_cast<const ast::CompositeLit*>(e), depth);
+    default:
+      return Other(e, prec1, depth);
+  }
+}
+
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Lit(const ast::BasicLit* x) {
+  if (!On(x->value_pos)) return false;
+  std::string_view text = NormalizeNumber(x->lit_kind, x->value, scratch_);
+  if constexpr (kWrite) {
+    // Line breaks, tabs and the tabwriter's escape byte need the
+    // printer's escapes; other bytes print as they are.
+    if (MaybeSpecial(text.data(), text.size())) return false;
+    cur_ = x->value_pos;
+    Put(text, false, x->lit_kind, true, false);
+    return true;
+  }
+  // Line breaks (raw strings over lines) end a measurement.
+  if (HasLineBreak(text)) return Broken();
+  size_ += static_cast<int>(text.size());
+  last_ = x->lit_kind;
+  return true;
+}
+
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Composite(const ast::CompositeLit* x, int depth) {
+  if (x->incomplete || EndsOff(x->rbrace)) return false;
+  if (x->type && !Expr(x->type, token::kHighestPrec, depth)) return false;
+  if (!On(x->lbrace)) return false;
+  Token(Tok::LBRACE, x->lbrace);
+  if (!List(x->elts.begin(), x->elts.size(), 1)) return false;
+  if (Past()) return true;
+  if (!On(x->rbrace)) return false;
+  last_ = Tok::ILLEGAL;  // after the indent and unindent, which write nothing
+  Token(Tok::RBRACE, x->rbrace);
+  return true;
+}
+
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Call(const ast::CallExpr* x, int depth) {
+  if (x->fun->kind == Kind::FuncType || EndsOff(x->rparen)) return false;
+  if (x->args.size() > 1) ++depth;
+  if (!Expr(x->fun, token::kHighestPrec, depth) || !On(x->lparen)) return false;
+  Token(Tok::LPAREN, x->lparen);
+  if (!List(x->args.begin(), x->args.size(), depth)) return false;
+  if (Past()) return true;
+  if (x->ellipsis) {
+    if (!On(x->ellipsis)) return false;
+    Token(Tok::ELLIPSIS, x->ellipsis);
+  }
+  if (!On(x->rparen)) return false;
+  Token(Tok::RPAREN, x->rparen);
+  return true;
+}
+
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Selector(const ast::SelectorExpr* x, int depth) {
+  if (!Expr(x->x, token::kHighestPrec, depth)) return false;
+  Token(Tok::PERIOD);
+  // A name on a later line goes there.
+  return Ident(x->sel) || (x->sel->name_pos >= hi_ && Broken());
+}
+
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Other(const ast::Expr* e, int prec1, int depth) {
+  switch (e->kind) {
     case Kind::KeyValueExpr: {
       auto x = static_cast<const ast::KeyValueExpr*>(e);
       if (!Expr(x->key, token::kLowestPrec, 1) || !On(x->colon)) return false;
       Token(Tok::COLON, x->colon);
       Blank();
       return Expr(x->value, token::kLowestPrec, 1);
-    }
-    case Kind::CallExpr: {
-      auto x = static_cast<const ast::CallExpr*>(e);
-      if (x->fun->kind == Kind::FuncType || EndsOff(x->rparen)) return false;
-      if (x->args.size() > 1) ++depth;
-      if (!Expr(x->fun, token::kHighestPrec, depth) || !On(x->lparen)) return false;
-      Token(Tok::LPAREN, x->lparen);
-      if (!List(x->args.begin(), x->args.size(), depth)) return false;
-      if (Past()) return true;
-      if (x->ellipsis) {
-        if (!On(x->ellipsis)) return false;
-        Token(Tok::ELLIPSIS, x->ellipsis);
-      }
-      if (!On(x->rparen)) return false;
-      Token(Tok::RPAREN, x->rparen);
-      return true;
-    }
-    case Kind::SelectorExpr: {
-      auto x = static_cast<const ast::SelectorExpr*>(e);
-      if (!Expr(x->x, token::kHighestPrec, depth)) return false;
-      Token(Tok::PERIOD);
-      // A name on a later line goes there.
-      return Ident(x->sel) || (x->sel->name_pos >= hi_ && Broken());
     }
     case Kind::StarExpr: {
       auto x = static_cast<const ast::StarExpr*>(e);
