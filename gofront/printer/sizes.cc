@@ -149,12 +149,24 @@ class OneLineSizer {
   }
   void Name(const ast::Ident* id) {
     if constexpr (kWrite) {
-      cur_ = id->name_pos;
-      Put(id->name, false, Tok::IDENT, true, false);
+      // Names of up to kSpellingRoom bytes, nearly all, without a frame:
+      // the rest and a buffer to grow take a call.
+      const size_t n = id->name.size();
+      if (n - 1 >= kSpellingRoom || at_ + kSpellingRoom + 1 > room_) [[unlikely]] return LongName(id);
+      CopyBytes(out_->data() + at_, id->name.data(), n);
+      at_ += n;
+      cur_ = id->name_pos + static_cast<int>(n);
+      last_ = Tok::IDENT;
+      last_real_ = Tok::IDENT;
+      implied_semi_ = true;
     } else {
       size_ += static_cast<int>(id->name.size());
       last_ = Tok::IDENT;
     }
+  }
+  [[gnu::noinline]] void LongName(const ast::Ident* id) {
+    cur_ = id->name_pos;
+    Put(id->name, false, Tok::IDENT, true, false);
   }
   bool Ident(const ast::Ident* id) {
     if (!On(id->name_pos)) return false;
