@@ -12,6 +12,37 @@ using ast::Kind;
 
 namespace {
 
+// Copies the n bytes at p to d, which has room for them, unless one of
+// them needs the printer's escapes (MaybeSpecial): true then, and the bytes
+// at d are undefined. Short texts take two overlapping words, or three
+// bytes, whose test is one of a word.
+inline bool CopyPlain(char* d, const char* p, size_t n) {
+  if (n >= 16) return CopyUnlessSpecial(d, p, n);
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+    return (SpecialMask(a) | SpecialMask(b)) != 0;
+  }
+  if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+    return MaybeSpecialWord(a | static_cast<uint64_t>(b) << 32);
+  }
+  if (n == 0) return false;
+  const unsigned char a = p[0], b = p[n / 2], c = p[n - 1];
+  d[0] = static_cast<char>(a);
+  d[n / 2] = static_cast<char>(b);
+  d[n - 1] = static_cast<char>(c);
+  // The other five bytes of the word are plain letters.
+  return MaybeSpecialWord(a | b << 8 | c << 16 | 0x6161616161000000ull);
+}
+
 // OneLineSizer works out, without printing, what a measuring printer finds
 // for a node whose tokens lie on one line of the source (from lo to hi):
 // it prints on one line, as its tokens with the blanks the printer puts
@@ -386,10 +417,15 @@ bool OneLineSizer<WalkFn, kWrite>::Lit(const ast::BasicLit* x) {
   std::string_view text = NormalizeNumber(x->lit_kind, x->value, scratch_);
   if constexpr (kWrite) {
     // Line breaks, tabs and the tabwriter's escape byte need the
-    // printer's escapes; other bytes print as they are.
-    if (MaybeSpecial(text.data(), text.size())) return false;
-    cur_ = x->value_pos;
-    Put(text, false, x->lit_kind, true, false);
+    // printer's escapes; other bytes print as they are. The check and
+    // the copy take one pass.
+    const size_t n = text.size();
+    if (CopyPlain(Room(n), text.data(), n)) return false;
+    at_ += n;
+    cur_ = x->value_pos + static_cast<int>(n);
+    last_ = x->lit_kind;
+    last_real_ = x->lit_kind;
+    implied_semi_ = true;
     return true;
   }
   // Line breaks (raw strings over lines) end a measurement.
