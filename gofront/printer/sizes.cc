@@ -166,12 +166,24 @@ class OneLineSizer {
       cur_ = p;
     }
   }
-  // A token; p is the position the printer gives it, 0 for none.
-  [[gnu::always_inline]] void Token(Tok t, [[maybe_unused]] Pos p = 0) {
+  // A token that follows the one before.
+  [[gnu::always_inline]] void Token(Tok t) {
     const Spelling& s = kSpellings.of[static_cast<int>(t)];
     const bool combine = kSpellings.Combine(last_, t);
     if constexpr (kWrite) {
-      PlaceAt(p);
+      Put<true>(s.text, combine, t, s.implies_semi, true);
+    } else {
+      size_ += static_cast<int>(s.text.size()) + combine;
+      last_ = t;
+    }
+  }
+  // A token at p, the position the printer gives it, which the caller has
+  // found on the line.
+  [[gnu::always_inline]] void Token(Tok t, [[maybe_unused]] Pos p) {
+    const Spelling& s = kSpellings.of[static_cast<int>(t)];
+    const bool combine = kSpellings.Combine(last_, t);
+    if constexpr (kWrite) {
+      cur_ = p;
       Put<true>(s.text, combine, t, s.implies_semi, true);
     } else {
       size_ += static_cast<int>(s.text.size()) + combine;
@@ -489,7 +501,11 @@ bool OneLineSizer<WalkFn, kWrite>::Other(const ast::Expr* e, int prec1, int dept
       if (!On(x->star)) return false;
       bool parens = token::kUnaryPrec < prec1;
       if (parens) Token(Tok::LPAREN, x->star);
-      Token(Tok::MUL, parens ? 0 : x->star);
+      if (parens) {
+        Token(Tok::MUL);
+      } else {
+        Token(Tok::MUL, x->star);
+      }
       if (!Expr(x->x, token::kLowestPrec, 1)) return false;
       if (parens) Token(Tok::RPAREN);
       return true;
