@@ -43,6 +43,44 @@ inline bool CopyPlain(char* d, const char* p, size_t n) {
   return MaybeSpecialWord(a | b << 8 | c << 16 | 0x6161616161000000ull);
 }
 
+// The length of the spelling of each token that the walk names, 0 for the
+// others, and whether a line break after it ends a statement: what
+// kSpellings has, as constants for the compiler.
+constexpr size_t NamedLength(Tok t) {
+  switch (t) {
+    case Tok::LPAREN:
+    case Tok::RPAREN:
+    case Tok::LBRACK:
+    case Tok::RBRACK:
+    case Tok::LBRACE:
+    case Tok::RBRACE:
+    case Tok::PERIOD:
+    case Tok::COLON:
+    case Tok::COMMA:
+    case Tok::MUL:
+      return 1;
+    case Tok::ARROW:
+      return 2;
+    case Tok::ELLIPSIS:
+    case Tok::MAP:
+      return 3;
+    case Tok::FUNC:
+    case Tok::CHAN:
+    case Tok::TYPE:
+      return 4;
+    case Tok::STRUCT:
+    case Tok::RETURN:
+      return 6;
+    case Tok::INTERFACE:
+      return 9;
+    default:
+      return 0;
+  }
+}
+constexpr bool NamedImpliesSemi(Tok t) {
+  return t == Tok::RPAREN || t == Tok::RBRACK || t == Tok::RBRACE || t == Tok::RETURN;
+}
+
 // OneLineSizer works out, without printing, what a measuring printer finds
 // for a node whose tokens lie on one line of the source (from lo to hi):
 // it prints on one line, as its tokens with the blanks the printer puts
@@ -139,25 +177,6 @@ class OneLineSizer {
     out_->resize(std::max(out_->size() * 2, at_ + n + 256));
     room_ = out_->size();
   }
-  // The printer's names and literals leave the token before the last
-  // alone; only tokens move it (shift). A spelling (kSpelling) is copied
-  // with its whole room.
-  template <bool kSpelling = false>
-  [[gnu::always_inline]] void Put(std::string_view text, bool blank, Tok t, bool implied_semi, bool shift) {
-    char* d = Room(kSpelling ? kSpellingRoom : text.size());
-    *d = ' ';  // overwritten by the text when there is no blank
-    if constexpr (kSpelling) {
-      std::memcpy(d + blank, text.data(), kSpellingRoom);
-    } else {
-      CopyBytes(d + blank, text.data(), text.size());
-    }
-    at_ += text.size() + blank;
-    cur_ += static_cast<int>(text.size());
-    last_ = t;
-    if (shift) prev_real_ = last_real_;
-    last_real_ = t;
-    implied_semi_ = implied_semi;
-  }
   // The writer's token at p, the position the printer gives it (0 for
   // none, where the token follows the one before): it must lie on the line.
   [[gnu::always_inline]] void PlaceAt(Pos p) {
@@ -166,28 +185,48 @@ class OneLineSizer {
       cur_ = p;
     }
   }
+  // The writer's token t, copied with the whole room of its spelling, with
+  // a blank before it when it would run into the one before. The tokens
+  // that the walk names have their spelling's facts as constants.
+  [[gnu::always_inline]] void PutToken(Tok t) {
+    const int i = static_cast<int>(t);
+    const bool blank = kSpellings.Combine(last_, t);
+    size_t n;
+    bool implied_semi;
+    if (__builtin_constant_p(t) && NamedLength(t) != 0) {
+      n = NamedLength(t);
+      implied_semi = NamedImpliesSemi(t);
+    } else {
+      n = kSpellings.of[i].text.size();
+      implied_semi = kSpellings.of[i].implies_semi;
+    }
+    char* d = Room(kSpellingRoom);
+    *d = ' ';  // overwritten by the text when there is no blank
+    std::memcpy(d + blank, kSpellings.room[i], kSpellingRoom);
+    at_ += n + blank;
+    cur_ += static_cast<int>(n);
+    last_ = t;
+    prev_real_ = last_real_;
+    last_real_ = t;
+    implied_semi_ = implied_semi;
+  }
   // A token that follows the one before.
   [[gnu::always_inline]] void Token(Tok t) {
-    const Spelling& s = kSpellings.of[static_cast<int>(t)];
-    const bool combine = kSpellings.Combine(last_, t);
     if constexpr (kWrite) {
-      Put<true>(s.text, combine, t, s.implies_semi, true);
+      PutToken(t);
     } else {
-      size_ += static_cast<int>(s.text.size()) + combine;
+      size_ += static_cast<int>(kSpellings.of[static_cast<int>(t)].text.size()) + kSpellings.Combine(last_, t);
       last_ = t;
     }
   }
   // A token at p, the position the printer gives it, which the caller has
   // found on the line.
   [[gnu::always_inline]] void Token(Tok t, [[maybe_unused]] Pos p) {
-    const Spelling& s = kSpellings.of[static_cast<int>(t)];
-    const bool combine = kSpellings.Combine(last_, t);
     if constexpr (kWrite) {
       cur_ = p;
-      Put<true>(s.text, combine, t, s.implies_semi, true);
+      PutToken(t);
     } else {
-      size_ += static_cast<int>(s.text.size()) + combine;
-      last_ = t;
+      Token(t);
     }
   }
   void Name(const ast::Ident* id) {
@@ -208,8 +247,13 @@ class OneLineSizer {
     }
   }
   [[gnu::noinline]] void LongName(const ast::Ident* id) {
-    cur_ = id->name_pos;
-    Put(id->name, false, Tok::IDENT, true, false);
+    const size_t n = id->name.size();
+    CopyBytes(Room(n), id->name.data(), n);
+    at_ += n;
+    cur_ = id->name_pos + static_cast<int>(n);
+    last_ = Tok::IDENT;
+    last_real_ = Tok::IDENT;
+    implied_semi_ = true;
   }
   bool Ident(const ast::Ident* id) {
     if (!On(id->name_pos)) return false;
