@@ -281,6 +281,8 @@ class OneLineSizer {
   }
   bool Compound(const ast::Expr* x, int prec1, int depth);
   [[gnu::noinline]] bool Lit(const ast::BasicLit* x);
+  [[gnu::noinline]] bool LongLit(const ast::BasicLit* x);
+  bool PutLit(const ast::BasicLit* x, std::string_view text, char* d);
   [[gnu::noinline]] bool Selector(const ast::SelectorExpr* x, int depth);
   [[gnu::noinline]] bool Call(const ast::CallExpr* x, int depth);
   [[gnu::noinline]] bool Composite(const ast::CompositeLit* x, int depth);
@@ -470,24 +472,43 @@ bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int d
 template <class WalkFn, bool kWrite>
 bool OneLineSizer<WalkFn, kWrite>::Lit(const ast::BasicLit* x) {
   if (!On(x->value_pos)) return false;
-  std::string_view text = NormalizeNumber(x->lit_kind, x->value, scratch_);
   if constexpr (kWrite) {
-    // Line breaks, tabs and the tabwriter's escape byte need the
-    // printer's escapes; other bytes print as they are. The check and
-    // the copy take one pass.
-    const size_t n = text.size();
-    if (CopyPlain(Room(n), text.data(), n)) return false;
-    at_ += n;
-    cur_ = x->value_pos + static_cast<int>(n);
-    last_ = x->lit_kind;
-    last_real_ = x->lit_kind;
-    implied_semi_ = true;
-    return true;
+    // Short strings, characters and decimal integers, which NormalizeNumber
+    // leaves as they are, without a frame: the rest and a buffer to grow
+    // take a call.
+    const Tok kind = x->lit_kind;
+    const std::string_view text = x->value;
+    const bool as_is =
+        kind == Tok::STRING || kind == Tok::CHAR || (kind == Tok::INT && (text.size() < 2 || text[0] != '0'));
+    if (!as_is || text.size() >= kSpellingRoom || at_ + kSpellingRoom + 1 > room_) [[unlikely]] return LongLit(x);
+    return PutLit(x, text, out_->data() + at_);
   }
+  std::string_view text = NormalizeNumber(x->lit_kind, x->value, scratch_);
   // Line breaks (raw strings over lines) end a measurement.
   if (HasLineBreak(text)) return Broken();
   size_ += static_cast<int>(text.size());
   last_ = x->lit_kind;
+  return true;
+}
+
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::LongLit(const ast::BasicLit* x) {
+  const std::string_view text = NormalizeNumber(x->lit_kind, x->value, scratch_);
+  return PutLit(x, text, Room(text.size()));
+}
+
+// Writes literal x as text at d, unless the text has bytes that need the
+// printer's escapes (line breaks, tabs and the tabwriter's escape byte):
+// other bytes print as they are. The check and the copy take one pass.
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::PutLit(const ast::BasicLit* x, std::string_view text, char* d) {
+  const size_t n = text.size();
+  if (CopyPlain(d, text.data(), n)) return false;
+  at_ += n;
+  cur_ = x->value_pos + static_cast<int>(n);
+  last_ = x->lit_kind;
+  last_real_ = x->lit_kind;
+  implied_semi_ = true;
   return true;
 }
 
