@@ -530,7 +530,16 @@ template <class WalkFn, bool kWrite>
 bool OneLineSizer<WalkFn, kWrite>::Call(const ast::CallExpr* x, int depth) {
   if (x->fun->kind == Kind::FuncType || EndsOff(x->rparen)) return false;
   if (x->args.size() > 1) ++depth;
-  if (!Expr(x->fun, token::kHighestPrec, depth) || !On(x->lparen)) return false;
+  // Most functions are a name or a selector, which the writer takes
+  // without the dispatch (Expr's steps counted).
+  const ast::Expr* fun = x->fun;
+  if (kWrite && fun->kind == Kind::SelectorExpr) {
+    ++steps_;
+    if (!Selector(static_cast<const ast::SelectorExpr*>(fun), depth)) return false;
+  } else if (!Expr(fun, token::kHighestPrec, depth)) {
+    return false;
+  }
+  if (!On(x->lparen)) return false;
   Token(Tok::LPAREN, x->lparen);
   if (!List(x->args.begin(), x->args.size(), depth)) return false;
   if (Past()) return true;
