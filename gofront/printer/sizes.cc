@@ -286,7 +286,11 @@ class OneLineSizer {
   [[gnu::noinline]] bool Selector(const ast::SelectorExpr* x, int depth);
   [[gnu::noinline]] bool Call(const ast::CallExpr* x, int depth);
   [[gnu::noinline]] bool Composite(const ast::CompositeLit* x, int depth);
-  [[gnu::noinline]] bool Other(const ast::Expr* x, int prec1, int depth);
+  [[gnu::noinline]] bool KeyValue(const ast::KeyValueExpr* x);
+  [[gnu::noinline]] bool Star(const ast::StarExpr* x, int prec1);
+  [[gnu::noinline]] bool Unary(const ast::UnaryExpr* x, int prec1, int depth);
+  [[gnu::noinline]] bool Index(const ast::IndexExpr* x, int depth);
+  [[gnu::noinline]] bool Other(const ast::Expr* x, int depth);
   bool Binary(const ast::BinaryExpr* x, int prec1, int depth, bool plain);
   bool List(const ast::Expr* const* list, size_t n, int depth);
   bool Parameters(const ast::FieldList* fields);
@@ -464,8 +468,16 @@ bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int d
       return Binary(static_cast<const ast::BinaryExpr*>(e), prec1, depth, false);
     case Kind::CompositeLit:
       return Composite(static_cast<const ast::CompositeLit*>(e), depth);
+    case Kind::UnaryExpr:
+      return Unary(static_cast<const ast::UnaryExpr*>(e), prec1, depth);
+    case Kind::IndexExpr:
+      return Index(static_cast<const ast::IndexExpr*>(e), depth);
+    case Kind::StarExpr:
+      return Star(static_cast<const ast::StarExpr*>(e), prec1);
+    case Kind::KeyValueExpr:
+      return KeyValue(static_cast<const ast::KeyValueExpr*>(e));
     default:
-      return Other(e, prec1, depth);
+      return Other(e, depth);
   }
 }
 
@@ -561,42 +573,54 @@ bool OneLineSizer<WalkFn, kWrite>::Selector(const ast::SelectorExpr* x, int dept
 }
 
 template <class WalkFn, bool kWrite>
-bool OneLineSizer<WalkFn, kWrite>::Other(const ast::Expr* e, int prec1, int depth) {
+bool OneLineSizer<WalkFn, kWrite>::KeyValue(const ast::KeyValueExpr* x) {
+  if (!Expr(x->key, token::kLowestPrec, 1) || !On(x->colon)) return false;
+  Token(Tok::COLON, x->colon);
+  Blank();
+  return Expr(x->value, token::kLowestPrec, 1);
+}
+
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Star(const ast::StarExpr* x, int prec1) {
+  if (!On(x->star)) return false;
+  bool parens = token::kUnaryPrec < prec1;
+  if (parens) {
+    Token(Tok::LPAREN, x->star);
+    Token(Tok::MUL);
+  } else {
+    Token(Tok::MUL, x->star);
+  }
+  if (!Expr(x->x, token::kLowestPrec, 1)) return false;
+  if (parens) Token(Tok::RPAREN);
+  return true;
+}
+
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Unary(const ast::UnaryExpr* x, int prec1, int depth) {
+  if (!On(x->op_pos)) return false;
+  if (token::kUnaryPrec < prec1) {
+    Token(Tok::LPAREN, x->op_pos);
+    if (!Expr(x, token::kLowestPrec, 1)) return false;
+    Token(Tok::RPAREN);
+    return true;
+  }
+  Token(x->op, x->op_pos);
+  if (x->op == Tok::RANGE) Blank();
+  return Expr(x->x, token::kUnaryPrec, depth);
+}
+
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Index(const ast::IndexExpr* x, int depth) {
+  if (!Expr(x->x, token::kHighestPrec, 1) || !On(x->lbrack)) return false;
+  Token(Tok::LBRACK, x->lbrack);
+  if (!Expr(x->index, token::kLowestPrec, depth + 1) || !On(x->rbrack)) return false;
+  Token(Tok::RBRACK, x->rbrack);
+  return true;
+}
+
+template <class WalkFn, bool kWrite>
+bool OneLineSizer<WalkFn, kWrite>::Other(const ast::Expr* e, int depth) {
   switch (e->kind) {
-    case Kind::KeyValueExpr: {
-      auto x = static_cast<const ast::KeyValueExpr*>(e);
-      if (!Expr(x->key, token::kLowestPrec, 1) || !On(x->colon)) return false;
-      Token(Tok::COLON, x->colon);
-      Blank();
-      return Expr(x->value, token::kLowestPrec, 1);
-    }
-    case Kind::StarExpr: {
-      auto x = static_cast<const ast::StarExpr*>(e);
-      if (!On(x->star)) return false;
-      bool parens = token::kUnaryPrec < prec1;
-      if (parens) Token(Tok::LPAREN, x->star);
-      if (parens) {
-        Token(Tok::MUL);
-      } else {
-        Token(Tok::MUL, x->star);
-      }
-      if (!Expr(x->x, token::kLowestPrec, 1)) return false;
-      if (parens) Token(Tok::RPAREN);
-      return true;
-    }
-    case Kind::UnaryExpr: {
-      auto x = static_cast<const ast::UnaryExpr*>(e);
-      if (!On(x->op_pos)) return false;
-      if (token::kUnaryPrec < prec1) {
-        Token(Tok::LPAREN, x->op_pos);
-        if (!Expr(x, token::kLowestPrec, 1)) return false;
-        Token(Tok::RPAREN);
-        return true;
-      }
-      Token(x->op, x->op_pos);
-      if (x->op == Tok::RANGE) Blank();
-      return Expr(x->x, token::kUnaryPrec, depth);
-    }
     case Kind::ParenExpr: {
       auto x = static_cast<const ast::ParenExpr*>(e);
       if (!On(x->lparen)) return false;
@@ -605,14 +629,6 @@ bool OneLineSizer<WalkFn, kWrite>::Other(const ast::Expr* e, int prec1, int dept
       Token(Tok::LPAREN, x->lparen);
       if (!Expr(x->x, token::kLowestPrec, depth > 1 ? depth - 1 : 1) || !On(x->rparen)) return false;
       Token(Tok::RPAREN, x->rparen);
-      return true;
-    }
-    case Kind::IndexExpr: {
-      auto x = static_cast<const ast::IndexExpr*>(e);
-      if (!Expr(x->x, token::kHighestPrec, 1) || !On(x->lbrack)) return false;
-      Token(Tok::LBRACK, x->lbrack);
-      if (!Expr(x->index, token::kLowestPrec, depth + 1) || !On(x->rbrack)) return false;
-      Token(Tok::RBRACK, x->rbrack);
       return true;
     }
     case Kind::IndexListExpr: {
