@@ -153,5 +153,48 @@ TEST_F(SizesTest, BodyStatements) {
   }
 }
 
+std::string Format(const std::string& src) {
+  token::FileSet fset;
+  ast::Arena arena;
+  scanner::ErrorList errors;
+  ast::File* f = parser::ParseFile(fset, "x.go", src, arena, parser::kParseComments, &errors);
+  EXPECT_TRUE(errors.empty()) << errors.String() << src;
+  std::string out;
+  platform::stack::RunWithLargeStack([&] { out = PrintFile(fset, f); });
+  return out;
+}
+
+// The one-line writer copies literals as they are, and leaves those with
+// bytes that the printer escapes for the tabwriter to the printer: such a
+// byte at the start, middle or end of literals of every length that the
+// copy treats apart (each of these calls would take the writer); and
+// numbers that the printer rewrites.
+TEST(OneLineWriterTest, Literals) {
+  std::string src = "package p\n\nfunc f() {\n";
+  for (size_t n = 3; n <= 40; ++n) {
+    for (size_t at : {size_t{1}, n / 2, n - 2}) {
+      for (char special : {'\t', '\x01', '\v', '\f'}) {
+        std::string lit(n, 'a');
+        lit.front() = lit.back() = '`';
+        lit[at] = special;
+        // Unescaped, a tab could line up what follows it with the line
+        // below.
+        src += "\tg(a, " + lit + ")\n\tg(abcdefghijkl, " + lit + ")\n";
+      }
+    }
+  }
+  src += "\tg(a, `plain`, \"string\", 'c', 12345678, \"a string of more than sixteen bytes\")\n}\n";
+  EXPECT_EQ(Format(src), src);
+
+  EXPECT_EQ(Format("package p\n\nfunc f() {\n"
+                   "\tg(a, 0X1F, 1E5, 0O17, 0B1, 0XABCP-2, 1.5E+3i, 0123, 0x1fi, 00)\n"
+                   "\tx := []int{0X1, 0XFFFFFFFFFFFFFFFF, 1E10}\n"
+                   "}\n"),
+            "package p\n\nfunc f() {\n"
+            "\tg(a, 0x1F, 1e5, 0o17, 0b1, 0xABCp-2, 1.5e+3i, 0123, 0x1fi, 00)\n"
+            "\tx := []int{0x1, 0xFFFFFFFFFFFFFFFF, 1e10}\n"
+            "}\n");
+}
+
 }  // namespace
 }  // namespace gofront::printer
