@@ -394,6 +394,13 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
     --blank_stop_;
   }
   window_stop_ = static_cast<int>(src.size()) - 16;
+  // The same limits as addresses for the fast path, none before the source
+  // (a limit at or before its start sends every token the general way).
+  const auto limit = [&src](int stop) { return src.data() + std::max(stop, 0); };
+  window_end_ = limit(window_stop_);
+  name_end_ = limit(name_stop_);
+  blank_end_ = limit(blank_stop_);
+  pos_origin_ = reinterpret_cast<uintptr_t>(src.data()) - static_cast<uintptr_t>(base_);
   insert_semis_ = (mode & kDontInsertSemis) == 0;
   semi_after_ = insert_semis_ ? kSemiAfter.data() : kNoSemiAfter.data();
   // Every newline starts a line, wherever it stands: the line table is
@@ -401,6 +408,7 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   file->AddLinesOf(src);
   Next();
   if (ch_ == kBOM) Next();  // a byte order mark is allowed at the very start only
+  cur_ = src.data() + offset_;
 }
 
 void Scanner::Error(int offs, std::string_view msg) {
@@ -995,7 +1003,14 @@ Tok Scanner::Switch4(Tok t0, Tok t1, int32_t ch2, Tok t2, Tok t3) {
   return t0;
 }
 
-Tok Scanner::ScanSlow(token::Pos* pos, std::string_view* lit) {
+[[gnu::noinline]] Tok Scanner::ScanSlow(token::Pos* pos, std::string_view* lit) {
+  offset_ = static_cast<int>(cur_ - src_.data());
+  const Tok tok = ScanGeneral(pos, lit);
+  cur_ = src_.data() + offset_;
+  return tok;
+}
+
+Tok Scanner::ScanGeneral(token::Pos* pos, std::string_view* lit) {
   // Scan's fast path leaves only offset_, on an ASCII character other than
   // NUL; every other character there was loaded by the code below.
   if (offset_ < static_cast<int>(src_.size())) {
@@ -1255,23 +1270,21 @@ int Scanner::PlainRuneLength(int offs) const {
 // character must follow (NUL and others go the general way, which reports
 // them). semi: a semicolon is due after it (unless semicolons are not
 // inserted); text: its literal.
-[[gnu::always_inline]] inline Tok Scanner::Finish(Tok tok, int offs, int n, bool semi, token::Pos* pos,
+[[gnu::always_inline]] inline Tok Scanner::Finish(Tok tok, const char* s, int n, bool semi, token::Pos* pos,
                                                   std::string_view* lit, std::string_view text) {
-  if (static_cast<signed char>(src_[static_cast<size_t>(offs) + static_cast<size_t>(n)]) <= 0) {
-    return ScanSlow(pos, lit);
-  }
+  if (static_cast<signed char>(s[n]) <= 0) return ScanSlow(pos, lit);
   *lit = text;
-  offset_ = offs + n;
+  cur_ = s + n;
   insert_semi_ = semi && insert_semis_;
   return tok;
 }
 
 // Finish for an operator at offs of one byte, alone, or of two when '='
 // follows, with_assign.
-[[gnu::always_inline]] inline Tok Scanner::FinishOperator(Tok alone, Tok with_assign, int offs, token::Pos* pos,
+[[gnu::always_inline]] inline Tok Scanner::FinishOperator(Tok alone, Tok with_assign, const char* s, token::Pos* pos,
                                                           std::string_view* lit) {
-  const bool two = src_[static_cast<size_t>(offs) + 1] == '=';
-  return Finish(two ? with_assign : alone, offs, two ? 2 : 1, false, pos, lit);
+  const bool two = s[1] == '=';
+  return Finish(two ? with_assign : alone, s, two ? 2 : 1, false, pos, lit);
 }
 
 // Scan's fast path: blanks, ASCII names, plain decimal and hexadecimal
@@ -1280,85 +1293,74 @@ int Scanner::PlainRuneLength(int offs) const {
 // decides, starting 16 bytes or more before the end and followed by an
 // ASCII character. It sets the scanner's state only once such a token is
 // complete and hands everything else, the state as it found it, to
-// ScanSlow (which sets *pos and *lit again). The state it leaves is
-// offset_ and insert_semi_: ch_ and rd_offset_ follow from the byte at
-// offset_, which is ASCII and no NUL.
+// ScanSlow (which sets *pos and *lit again). The state it leaves is cur_
+// and insert_semi_: ScanSlow takes offset_ from cur_, and ch_ and
+// rd_offset_ follow from the byte there, which is ASCII and no NUL.
 Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
-  const char* const p = src_.data();
-  int offs = offset_;
-  // The 16 bytes from offs, and from the byte after it, are in the source.
-  if (offs >= window_stop_) return ScanSlow(pos, lit);
-  size_t b = static_cast<unsigned char>(p[offs]);
+  const char* s = cur_;
+  // The 16 bytes from s, and from the byte after it, are in the source.
+  if (s >= window_end_) return ScanSlow(pos, lit);
+  size_t b = static_cast<unsigned char>(*s);
   if (b <= ' ') {
     // The most common run of blanks, one space, here; the others in ScanBlanks.
-    if (b != ' ' || static_cast<unsigned char>(p[offs + 1]) <= ' ') return ScanBlanks(pos, lit, offs);
-    b = static_cast<unsigned char>(p[++offs]);
+    if (b != ' ' || static_cast<unsigned char>(s[1]) <= ' ') return ScanBlanks(pos, lit, s);
+    b = static_cast<unsigned char>(*++s);
   }
-  return ScanToken(pos, lit, offs, b);
+  return ScanToken(pos, lit, s, b);
 }
 
-// Scan's fast path from a run of blanks at offs (or NUL or another control
+// Scan's fast path from a run of blanks at s (or NUL or another control
 // character, which go the general way).
-[[gnu::noinline]] Tok Scanner::ScanBlanks(token::Pos* pos, std::string_view* lit, int offs) {
-  // The run ends before blank_stop_.
-  if (offs >= blank_stop_) return ScanSlow(pos, lit);
-  if (insert_semi_) return ScanLineEnd(pos, lit, offs);
-  const char* const p = src_.data();
-  const char* q = p + offs;
-  while (kBlanksAndNewlines[static_cast<unsigned char>(*q)] != 0) ++q;
-  offs = static_cast<int>(q - p);
-  if (offs > window_stop_) return ScanSlow(pos, lit);
-  return ScanToken(pos, lit, offs, static_cast<unsigned char>(*q));
+[[gnu::noinline]] Tok Scanner::ScanBlanks(token::Pos* pos, std::string_view* lit, const char* s) {
+  // The run ends before blank_end_.
+  if (s >= blank_end_) return ScanSlow(pos, lit);
+  if (insert_semi_) return ScanLineEnd(pos, lit, s);
+  while (kBlanksAndNewlines[static_cast<unsigned char>(*s)] != 0) ++s;
+  if (s > window_end_) return ScanSlow(pos, lit);
+  return ScanToken(pos, lit, s, static_cast<unsigned char>(*s));
 }
 
 // ScanBlanks when a semicolon is due: a newline ends the run.
-[[gnu::noinline]] Tok Scanner::ScanLineEnd(token::Pos* pos, std::string_view* lit, int offs) {
-  const char* const p = src_.data();
-  const char* q = p + offs;
-  while (kBlanks[static_cast<unsigned char>(*q)] != 0) ++q;
-  offs = static_cast<int>(q - p);
-  if (*q != '\n') {
-    if (offs > window_stop_) return ScanSlow(pos, lit);
-    return ScanToken(pos, lit, offs, static_cast<unsigned char>(*q));
+[[gnu::noinline]] Tok Scanner::ScanLineEnd(token::Pos* pos, std::string_view* lit, const char* s) {
+  while (kBlanks[static_cast<unsigned char>(*s)] != 0) ++s;
+  if (*s != '\n') {
+    if (s > window_end_) return ScanSlow(pos, lit);
+    return ScanToken(pos, lit, s, static_cast<unsigned char>(*s));
   }
   // The blanks after the semicolon, newlines too, go with it when an ASCII
   // character follows them.
-  const char* e = q + 1;
+  const char* e = s + 1;
   while (kBlanksAndNewlines[static_cast<unsigned char>(*e)] != 0) ++e;
   if (static_cast<signed char>(*e) <= 0) {
-    e = q + 1;
+    e = s + 1;
     if (static_cast<signed char>(*e) <= 0) return ScanSlow(pos, lit);
   }
-  const int end = static_cast<int>(e - p);
-  *pos = base_ + offs;
+  *pos = PosAt(s);
   *lit = "\n";
-  offset_ = end;
+  cur_ = e;
   insert_semi_ = false;
   return Tok::SEMICOLON;
 }
 
-// Scan's fast path for a name at offs, *pos set.
-[[gnu::always_inline]] inline Tok Scanner::ScanName(token::Pos* pos, std::string_view* lit, int offs) {
-  const char* const s = src_.data() + offs;
+// Scan's fast path for a name at s, *pos set.
+[[gnu::always_inline]] inline Tok Scanner::ScanName(token::Pos* pos, std::string_view* lit, const char* s) {
   const int run = IdentRun16(s);
-  if (run == 16) return ScanLongName(pos, lit, offs);
+  if (run == 16) return ScanLongName(pos, lit, s);
   if (static_cast<signed char>(s[run]) <= 0) return ScanSlow(pos, lit);  // NUL, or a name may go on
   *lit = std::string_view(s, static_cast<size_t>(run));
-  offset_ = offs + run;
+  cur_ = s + run;
   const Tok tok = KeywordAt(s, static_cast<size_t>(run));
   insert_semi_ = semi_after_[static_cast<size_t>(tok)];
   return tok;
 }
 
-// Scan's fast path for the token at offs, which starts with the byte b,
-// with 16 bytes from offs in the source.
-[[gnu::always_inline]] inline Tok Scanner::ScanToken(token::Pos* pos, std::string_view* lit, int offs, size_t b) {
-  *pos = base_ + offs;
-  // The token's bytes: c[1] is loaded by the cases that look at it.
-  const char* const c = src_.data() + offs;
+// Scan's fast path for the token at s, which starts with the byte b, with
+// 16 bytes from s in the source.
+[[gnu::always_inline]] inline Tok Scanner::ScanToken(token::Pos* pos, std::string_view* lit, const char* s, size_t b) {
+  *pos = PosAt(s);
   // By the byte itself rather than a class of it from a table: one load
   // less before the jump, which the token's kind often makes hard to
-  // predict, is taken.
+  // predict, is taken. s[1] is loaded by the cases that look at it.
   switch (b) {
     default: return ScanSlow(pos, lit);  // literals, comments and bad characters
     // The letters and '_'.
@@ -1368,59 +1370,60 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
     case 'E': case 'F': case 'G': case 'H': case 'I': case 'J': case 'K': case 'L': case 'M': case 'N':
     case 'O': case 'P': case 'Q': case 'R': case 'S': case 'T': case 'U': case 'V': case 'W': case 'X':
     case 'Y': case 'Z': case '_':
-      return ScanName(pos, lit, offs);
+      return ScanName(pos, lit, s);
     case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-      return ScanInt(pos, lit, offs);
-    case '"': return ScanPlainString(pos, lit, offs);
-    case '(': return Finish(Tok::LPAREN, offs, 1, false, pos, lit);
-    case '[': return Finish(Tok::LBRACK, offs, 1, false, pos, lit);
-    case '{': return Finish(Tok::LBRACE, offs, 1, false, pos, lit);
-    case ',': return Finish(Tok::COMMA, offs, 1, false, pos, lit);
-    case '~': return Finish(Tok::TILDE, offs, 1, false, pos, lit);
-    case ')': return Finish(Tok::RPAREN, offs, 1, true, pos, lit);
-    case ']': return Finish(Tok::RBRACK, offs, 1, true, pos, lit);
-    case '}': return Finish(Tok::RBRACE, offs, 1, true, pos, lit);
-    case ';': return Finish(Tok::SEMICOLON, offs, 1, false, pos, lit, std::string_view(c, 1));
+      return ScanInt(pos, lit, s);
+    case '"': return ScanPlainString(pos, lit, s);
+    case '(': return Finish(Tok::LPAREN, s, 1, false, pos, lit);
+    case '[': return Finish(Tok::LBRACK, s, 1, false, pos, lit);
+    case '{': return Finish(Tok::LBRACE, s, 1, false, pos, lit);
+    case ',': return Finish(Tok::COMMA, s, 1, false, pos, lit);
+    case '~': return Finish(Tok::TILDE, s, 1, false, pos, lit);
+    case ')': return Finish(Tok::RPAREN, s, 1, true, pos, lit);
+    case ']': return Finish(Tok::RBRACK, s, 1, true, pos, lit);
+    case '}': return Finish(Tok::RBRACE, s, 1, true, pos, lit);
+    case ';': return Finish(Tok::SEMICOLON, s, 1, false, pos, lit, std::string_view(s, 1));
     case '.':
-      if (c[1] == '.' || IsDecimal(c[1])) return ScanSlow(pos, lit);
-      return Finish(Tok::PERIOD, offs, 1, false, pos, lit);
-    case ':': return FinishOperator(Tok::COLON, Tok::DEFINE, offs, pos, lit);
-    case '=': return FinishOperator(Tok::ASSIGN, Tok::EQL, offs, pos, lit);
-    case '!': return FinishOperator(Tok::NOT, Tok::NEQ, offs, pos, lit);
-    case '*': return FinishOperator(Tok::MUL, Tok::MUL_ASSIGN, offs, pos, lit);
-    case '%': return FinishOperator(Tok::REM, Tok::REM_ASSIGN, offs, pos, lit);
-    case '^': return FinishOperator(Tok::XOR, Tok::XOR_ASSIGN, offs, pos, lit);
+      if (s[1] == '.' || IsDecimal(s[1])) return ScanSlow(pos, lit);
+      return Finish(Tok::PERIOD, s, 1, false, pos, lit);
+    case ':': return FinishOperator(Tok::COLON, Tok::DEFINE, s, pos, lit);
+    case '=': return FinishOperator(Tok::ASSIGN, Tok::EQL, s, pos, lit);
+    case '!': return FinishOperator(Tok::NOT, Tok::NEQ, s, pos, lit);
+    case '*': return FinishOperator(Tok::MUL, Tok::MUL_ASSIGN, s, pos, lit);
+    case '%': return FinishOperator(Tok::REM, Tok::REM_ASSIGN, s, pos, lit);
+    case '^': return FinishOperator(Tok::XOR, Tok::XOR_ASSIGN, s, pos, lit);
     case '/':
-      if (c[1] == '/') return ScanLineComment(pos, lit, offs);
-      if (c[1] == '*') return ScanSlow(pos, lit);
-      return FinishOperator(Tok::QUO, Tok::QUO_ASSIGN, offs, pos, lit);
+      if (s[1] == '/') return ScanLineComment(pos, lit, s);
+      if (s[1] == '*') return ScanSlow(pos, lit);
+      return FinishOperator(Tok::QUO, Tok::QUO_ASSIGN, s, pos, lit);
     case '+':
-      if (c[1] == '+') return Finish(Tok::INC, offs, 2, true, pos, lit);
-      return FinishOperator(Tok::ADD, Tok::ADD_ASSIGN, offs, pos, lit);
+      if (s[1] == '+') return Finish(Tok::INC, s, 2, true, pos, lit);
+      return FinishOperator(Tok::ADD, Tok::ADD_ASSIGN, s, pos, lit);
     case '-':
-      if (c[1] == '-') return Finish(Tok::DEC, offs, 2, true, pos, lit);
-      return FinishOperator(Tok::SUB, Tok::SUB_ASSIGN, offs, pos, lit);
+      if (s[1] == '-') return Finish(Tok::DEC, s, 2, true, pos, lit);
+      return FinishOperator(Tok::SUB, Tok::SUB_ASSIGN, s, pos, lit);
     case '|':
-      if (c[1] == '|') return Finish(Tok::LOR, offs, 2, false, pos, lit);
-      return FinishOperator(Tok::OR, Tok::OR_ASSIGN, offs, pos, lit);
+      if (s[1] == '|') return Finish(Tok::LOR, s, 2, false, pos, lit);
+      return FinishOperator(Tok::OR, Tok::OR_ASSIGN, s, pos, lit);
     case '&':
-      if (c[1] == '^') return ScanSlow(pos, lit);
-      if (c[1] == '&') return Finish(Tok::LAND, offs, 2, false, pos, lit);
-      return FinishOperator(Tok::AND, Tok::AND_ASSIGN, offs, pos, lit);
+      if (s[1] == '^') return ScanSlow(pos, lit);
+      if (s[1] == '&') return Finish(Tok::LAND, s, 2, false, pos, lit);
+      return FinishOperator(Tok::AND, Tok::AND_ASSIGN, s, pos, lit);
     case '<':
-      if (c[1] == '<') return ScanSlow(pos, lit);
-      if (c[1] == '-') return Finish(Tok::ARROW, offs, 2, false, pos, lit);
-      return FinishOperator(Tok::LSS, Tok::LEQ, offs, pos, lit);
+      if (s[1] == '<') return ScanSlow(pos, lit);
+      if (s[1] == '-') return Finish(Tok::ARROW, s, 2, false, pos, lit);
+      return FinishOperator(Tok::LSS, Tok::LEQ, s, pos, lit);
     case '>':
-      if (c[1] == '>') return ScanSlow(pos, lit);
-      return FinishOperator(Tok::GTR, Tok::GEQ, offs, pos, lit);
+      if (s[1] == '>') return ScanSlow(pos, lit);
+      return FinishOperator(Tok::GTR, Tok::GEQ, s, pos, lit);
   }
   __builtin_unreachable();
 }
 
-// Scan's fast path for a string at offs, *pos set: one without characters
+// Scan's fast path for a string at s, *pos set: one without characters
 // and escapes that need a message.
-[[gnu::noinline]] Tok Scanner::ScanPlainString(token::Pos* pos, std::string_view* lit, int offs) {
+[[gnu::noinline]] Tok Scanner::ScanPlainString(token::Pos* pos, std::string_view* lit, const char* s) {
+  const int offs = static_cast<int>(s - src_.data());
   int quote = offs + 1;
   for (;;) {
     quote = FindStop(quote, '"', '\\', '\n');
@@ -1439,22 +1442,23 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   }
   // The closing quote, with a character after it.
   if (quote + 1 == static_cast<int>(src_.size())) return ScanSlow(pos, lit);
-  return Finish(Tok::STRING, offs, quote + 1 - offs, true, pos, lit, Text(offs, quote + 1 - offs));
+  return Finish(Tok::STRING, s, quote + 1 - offs, true, pos, lit, Text(offs, quote + 1 - offs));
 }
 
-// Scan's fast path for a //-comment at offs, *pos set: one that ends in a
+// Scan's fast path for a //-comment at s, *pos set: one that ends in a
 // newline, without carriage returns or bad characters and no line
 // directive, when comments are tokens and no semicolon is due; and the
 // semicolon before a //-comment when one is.
-[[gnu::noinline]] Tok Scanner::ScanLineComment(token::Pos* pos, std::string_view* lit, int offs) {
+[[gnu::noinline]] Tok Scanner::ScanLineComment(token::Pos* pos, std::string_view* lit, const char* s) {
   if (insert_semi_) {
     // The comment runs to the line end: it comes again after the semicolon.
-    offset_ = offs;
+    cur_ = s;
     insert_semi_ = false;
     *lit = "\n";
     return Tok::SEMICOLON;
   }
-  if ((mode_ & kScanComments) == 0 || Text(offs + 2, 5) == "line ") return ScanSlow(pos, lit);
+  if ((mode_ & kScanComments) == 0 || std::string_view(s + 2, 5) == "line ") return ScanSlow(pos, lit);
+  const int offs = static_cast<int>(s - src_.data());
   int end = offs + 2;
   for (;;) {
     end = FindStop(end, '\n', '\r', '\n');
@@ -1467,32 +1471,30 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   }
   // The newline stays, as after ScanComment: a blank now.
   *lit = Text(offs, end - offs);
-  offset_ = end;
+  cur_ = src_.data() + end;
   return Tok::COMMENT;
 }
 
-// Scan's fast path for a name of 16 bytes or more at offs, *pos set: no
+// Scan's fast path for a name of 16 bytes or more at s, *pos set: no
 // keyword.
-[[gnu::noinline]] Tok Scanner::ScanLongName(token::Pos* pos, std::string_view* lit, int offs) {
-  if (offs >= name_stop_) return ScanSlow(pos, lit);  // the name ends before name_stop_
-  const char* const p = src_.data();
-  int end = offs + 16;
-  while (IsAsciiIdentByte(static_cast<unsigned char>(p[end]))) ++end;
-  if (static_cast<signed char>(p[end]) <= 0) return ScanSlow(pos, lit);  // NUL, or a name may go on
-  *lit = Text(offs, end - offs);
-  offset_ = end;
+[[gnu::noinline]] Tok Scanner::ScanLongName(token::Pos* pos, std::string_view* lit, const char* s) {
+  if (s >= name_end_) return ScanSlow(pos, lit);  // the name ends before name_end_
+  const char* end = s + 16;
+  while (IsAsciiIdentByte(static_cast<unsigned char>(*end))) ++end;
+  if (static_cast<signed char>(*end) <= 0) return ScanSlow(pos, lit);  // NUL, or a name may go on
+  *lit = std::string_view(s, static_cast<size_t>(end - s));
+  cur_ = end;
   insert_semi_ = insert_semis_;
   return Tok::IDENT;
 }
 
-// Scan's fast path for an integer at offs, *pos set.
-[[gnu::noinline]] Tok Scanner::ScanInt(token::Pos* pos, std::string_view* lit, int offs) {
-  // Digits end before name_stop_. Other numbers, such as 0755, 1e6 or
+// Scan's fast path for an integer at s, *pos set.
+[[gnu::noinline]] Tok Scanner::ScanInt(token::Pos* pos, std::string_view* lit, const char* s) {
+  // Digits end before name_end_. Other numbers, such as 0755, 1e6 or
   // 1_000, go the general way.
-  if (offs >= name_stop_) return ScanSlow(pos, lit);
-  const char* const start = src_.data() + offs;
-  const char* q = start + 1;
-  if (*start != '0') {
+  if (s >= name_end_) return ScanSlow(pos, lit);
+  const char* q = s + 1;
+  if (*s != '0') {
     while (IsDecimal(*q)) ++q;
   } else if (Lower(q[0]) == 'x' && (kByteClasses[static_cast<unsigned char>(q[1])] & kHexByte) != 0) {
     q += 2;
@@ -1500,8 +1502,8 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   }
   const auto next = static_cast<unsigned char>(*q);
   if (IsAsciiIdentByte(next) || next == '.' || next == 0 || next >= 0x80) return ScanSlow(pos, lit);
-  *lit = std::string_view(start, static_cast<size_t>(q - start));
-  offset_ = static_cast<int>(q - src_.data());
+  *lit = std::string_view(s, static_cast<size_t>(q - s));
+  cur_ = q;
   insert_semi_ = insert_semis_;
   return Tok::INT;
 }

@@ -77,23 +77,31 @@ class Scanner {
   std::string_view Text(int offs, int n) const {
     return std::string_view(src_.data() + offs, static_cast<size_t>(n));
   }
+  // The position of the source byte at s.
+  token::Pos PosAt(const char* s) const {
+    return static_cast<token::Pos>(reinterpret_cast<uintptr_t>(s) - pos_origin_);
+  }
   // Scan's general path: every token from any state. Scan itself handles
-  // the common tokens and leaves the rest, with the state untouched, here.
+  // the common tokens and leaves the rest, with the state untouched, here;
+  // ScanSlow moves between the fast path's cur_ and the offset_ of
+  // ScanGeneral.
   token::Tok ScanSlow(token::Pos* pos, std::string_view* lit);
-  token::Tok ScanBlanks(token::Pos* pos, std::string_view* lit, int offs);
-  token::Tok ScanLineEnd(token::Pos* pos, std::string_view* lit, int offs);
-  token::Tok ScanToken(token::Pos* pos, std::string_view* lit, int offs, size_t b);
-  token::Tok ScanName(token::Pos* pos, std::string_view* lit, int offs);
-  token::Tok ScanLongName(token::Pos* pos, std::string_view* lit, int offs);
-  token::Tok ScanInt(token::Pos* pos, std::string_view* lit, int offs);
-  token::Tok ScanPlainString(token::Pos* pos, std::string_view* lit, int offs);
-  token::Tok ScanLineComment(token::Pos* pos, std::string_view* lit, int offs);
+  token::Tok ScanGeneral(token::Pos* pos, std::string_view* lit);
+  token::Tok ScanBlanks(token::Pos* pos, std::string_view* lit, const char* s);
+  token::Tok ScanLineEnd(token::Pos* pos, std::string_view* lit, const char* s);
+  token::Tok ScanToken(token::Pos* pos, std::string_view* lit, const char* s, size_t b);
+  token::Tok ScanName(token::Pos* pos, std::string_view* lit, const char* s);
+  token::Tok ScanLongName(token::Pos* pos, std::string_view* lit, const char* s);
+  token::Tok ScanInt(token::Pos* pos, std::string_view* lit, const char* s);
+  token::Tok ScanPlainString(token::Pos* pos, std::string_view* lit, const char* s);
+  token::Tok ScanLineComment(token::Pos* pos, std::string_view* lit, const char* s);
   int FindStop(int offs, char a, char b, char c) const;
   static int PlainEscapeLength(const char* s);
   int PlainRuneLength(int offs) const;
-  token::Tok Finish(token::Tok tok, int offs, int n, bool semi, token::Pos* pos, std::string_view* lit,
+  token::Tok Finish(token::Tok tok, const char* s, int n, bool semi, token::Pos* pos, std::string_view* lit,
                     std::string_view text = {});
-  token::Tok FinishOperator(token::Tok alone, token::Tok with_assign, int offs, token::Pos* pos, std::string_view* lit);
+  token::Tok FinishOperator(token::Tok alone, token::Tok with_assign, const char* s, token::Pos* pos,
+                            std::string_view* lit);
   void Next();
   void Load(int j);
   void DecodeNext();
@@ -125,10 +133,12 @@ class Scanner {
   ErrorHandler err_;
   unsigned mode_ = 0;
 
-  // The scanner looks one character ahead: ch_ starts at offset_ and ends
-  // at rd_offset_. Bad characters are reported as ch_ reaches them. Scan's
-  // fast path moves only offset_, to an ASCII character: ScanSlow loads
-  // that into ch_ and rd_offset_.
+  // Scan's fast path keeps its place as the address cur_, on an ASCII
+  // character other than NUL; ScanSlow turns it into offset_ and loads
+  // that character into ch_ and rd_offset_ for the general path, which
+  // looks one character ahead: ch_ starts at offset_ and ends at
+  // rd_offset_. Bad characters are reported as ch_ reaches them.
+  const char* cur_ = nullptr;
   int32_t ch_ = -1;     // current character (-1 at end)
   int offset_ = 0;      // offset of ch_
   int rd_offset_ = 0;   // offset after ch_
@@ -137,6 +147,12 @@ class Scanner {
   int name_stop_ = -1;   // offset of the last byte that can end a name
   int blank_stop_ = -1;  // of the last that is no blank and no newline
   int window_stop_ = -1;  // the last offset with 16 bytes from it in the source
+  // The three stops as addresses in the source, for the fast path; those
+  // before its start are at its start.
+  const char* name_end_ = nullptr;
+  const char* blank_end_ = nullptr;
+  const char* window_end_ = nullptr;
+  uintptr_t pos_origin_ = 0;  // the address whose position would be 0
   const bool* semi_after_ = nullptr;  // by token kind: is a semicolon due after it?
   int error_count_ = 0;
   // Literals with '\r' removed; a list, which costs nothing while empty.
