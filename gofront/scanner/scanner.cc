@@ -1011,7 +1011,7 @@ Tok Scanner::Switch4(Tok t0, Tok t1, int32_t ch2, Tok t2, Tok t3) {
 }
 
 Tok Scanner::ScanGeneral(token::Pos* pos, std::string_view* lit) {
-  // Scan's fast path leaves only offset_, on an ASCII character other than
+  // Where Scan's fast path stopped, offset_ is on an ASCII character other than
   // NUL; every other character there was loaded by the code below.
   if (offset_ < static_cast<int>(src_.size())) {
     const auto b = static_cast<unsigned char>(src_[static_cast<size_t>(offset_)]);
@@ -1266,7 +1266,7 @@ int Scanner::PlainRuneLength(int offs) const {
   return size;
 }
 
-// The end of a token of Scan's fast path, n bytes at offs, which an ASCII
+// The end of a token of Scan's fast path, n bytes at s, which an ASCII
 // character must follow (NUL and others go the general way, which reports
 // them). semi: a semicolon is due after it (unless semicolons are not
 // inserted); text: its literal.
@@ -1279,7 +1279,7 @@ int Scanner::PlainRuneLength(int offs) const {
   return tok;
 }
 
-// Finish for an operator at offs of one byte, alone, or of two when '='
+// Finish for an operator at s of one byte, alone, or of two when '='
 // follows, with_assign.
 [[gnu::always_inline]] inline Tok Scanner::FinishOperator(Tok alone, Tok with_assign, const char* s, token::Pos* pos,
                                                           std::string_view* lit) {
