@@ -402,7 +402,7 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   blank_end_ = limit(blank_stop_);
   pos_origin_ = reinterpret_cast<uintptr_t>(src.data()) - static_cast<uintptr_t>(base_);
   insert_semis_ = (mode & kDontInsertSemis) == 0;
-  semi_after_ = insert_semis_ ? kSemiAfter.data() : kNoSemiAfter.data();
+  semi_after_ = insert_semis_ ? kSemiAfter : kNoSemiAfter;
   // Every newline starts a line, wherever it stands: the line table is
   // made in one pass over the source rather than character by character.
   file->AddLinesOf(src);

@@ -3,6 +3,7 @@
 // ErrorList, the sorted list of positioned errors that a parse returns.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <forward_list>
 #include <functional>
@@ -153,7 +154,9 @@ class Scanner {
   const char* blank_end_ = nullptr;
   const char* window_end_ = nullptr;
   uintptr_t pos_origin_ = 0;  // the address whose position would be 0
-  const bool* semi_after_ = nullptr;  // by token kind: is a semicolon due after it?
+  // By token kind, up to the keywords: is a semicolon due after it? A copy
+  // of the table for the mode, one load from the scanner away.
+  std::array<bool, static_cast<size_t>(token::Tok::keyword_end) + 1> semi_after_{};
   int error_count_ = 0;
   // Literals with '\r' removed; a list, which costs nothing while empty.
   std::forward_list<std::string> stripped_;
