@@ -1287,8 +1287,8 @@ int Scanner::PlainRuneLength(int offs) const {
   return Finish(two ? with_assign : alone, s, two ? 2 : 1, false, pos, lit);
 }
 
-// Scan's fast path: blanks, ASCII names, plain decimal and hexadecimal
-// integers, strings and //-comments without anything to report, the
+// Scan's fast path: blanks, ASCII names, plain integers and decimal
+// floats, strings and //-comments without anything to report, the
 // semicolon of a line end and the punctuation that one byte of lookahead
 // decides, starting 16 bytes or more before the end and followed by an
 // ASCII character. It sets the scanner's state only once such a token is
@@ -1372,7 +1372,7 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
     case 'Y': case 'Z': case '_':
       return ScanName(pos, lit, s);
     case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-      return ScanInt(pos, lit, s);
+      return ScanPlainNumber(pos, lit, s);
     case '"': return ScanPlainString(pos, lit, s);
     case '(': return Finish(Tok::LPAREN, s, 1, false, pos, lit);
     case '[': return Finish(Tok::LBRACK, s, 1, false, pos, lit);
@@ -1488,24 +1488,51 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   return Tok::IDENT;
 }
 
-// Scan's fast path for an integer at s, *pos set.
-[[gnu::noinline]] Tok Scanner::ScanInt(token::Pos* pos, std::string_view* lit, const char* s) {
-  // Digits end before name_end_. Other numbers, such as 0755, 1e6 or
-  // 1_000, go the general way.
+// Scan's fast path for a number at s, *pos set: decimal, hexadecimal and
+// octal integers, and decimal floats such as 0.5, 2.75e-3 or 1e9. Others,
+// such as 0o755, 0x1p-2, 1_000, 1i or 08, go the general way.
+[[gnu::noinline]] Tok Scanner::ScanPlainNumber(token::Pos* pos, std::string_view* lit, const char* s) {
+  // A run of digits from s on ends before name_end_, the last byte that
+  // ends a name. So does one after a '.' or an exponent's sign that is
+  // before it.
   if (s >= name_end_) return ScanSlow(pos, lit);
   const char* q = s + 1;
+  bool decimal = true;  // the digits so far can start a float
   if (*s != '0') {
     while (IsDecimal(*q)) ++q;
   } else if (Lower(q[0]) == 'x' && (kByteClasses[static_cast<unsigned char>(q[1])] & kHexByte) != 0) {
     q += 2;
     while ((kByteClasses[static_cast<unsigned char>(*q)] & kHexByte) != 0) ++q;
+    decimal = false;
+  } else if (IsDecimal(q[0])) {
+    // Octal without prefix, such as 0755 (a digit 8 or 9 goes on the name).
+    while (*q >= '0' && *q <= '7') ++q;
+    decimal = false;
+  }
+  Tok tok = Tok::INT;
+  if (decimal && (*q == '.' || Lower(*q) == 'e')) {
+    tok = Tok::FLOAT;
+    if (*q == '.') {
+      if (q >= name_end_) return ScanSlow(pos, lit);
+      ++q;
+      while (IsDecimal(*q)) ++q;
+    }
+    if (Lower(*q) == 'e') {
+      ++q;
+      if (*q == '+' || *q == '-') {
+        if (q >= name_end_) return ScanSlow(pos, lit);
+        ++q;
+      }
+      if (!IsDecimal(*q)) return ScanSlow(pos, lit);  // an exponent without digits
+      while (IsDecimal(*q)) ++q;
+    }
   }
   const auto next = static_cast<unsigned char>(*q);
   if (IsAsciiIdentByte(next) || next == '.' || next == 0 || next >= 0x80) return ScanSlow(pos, lit);
   *lit = std::string_view(s, static_cast<size_t>(q - s));
   cur_ = q;
   insert_semi_ = insert_semis_;
-  return Tok::INT;
+  return tok;
 }
 
 }  // namespace gofront::scanner

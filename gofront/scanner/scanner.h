@@ -93,7 +93,7 @@ class Scanner {
   token::Tok ScanToken(token::Pos* pos, std::string_view* lit, const char* s, size_t b);
   token::Tok ScanName(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanLongName(token::Pos* pos, std::string_view* lit, const char* s);
-  token::Tok ScanInt(token::Pos* pos, std::string_view* lit, const char* s);
+  token::Tok ScanPlainNumber(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanPlainString(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanLineComment(token::Pos* pos, std::string_view* lit, const char* s);
   int FindStop(int offs, char a, char b, char c) const;

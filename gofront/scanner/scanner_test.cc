@@ -173,11 +173,16 @@ TEST(ScannerTest, TokensScanAlikeNearTheEndAndBeforeMore) {
       // Line ends, with what follows them.
       "x\n\n\t\ty\n"sv, "x\n \xc3\xa9\n"sv, "x\n\xc3\xa9\n"sv,   "x\n\t\0\n"sv,     "x // c\ny\n"sv,
       "{\n\t\n\tx\n"sv,
+      // Numbers, of the fast path and next to it.
+      "0.5\n"sv,        "2.75e-3\n"sv,      "1.e5\n"sv,          "0e0\n"sv,         "1E+9\n"sv,
+      "1e\n"sv,         "1e+\n"sv,          "1.5i\n"sv,          "1e5.3\n"sv,       "07.5\n"sv,
+      "0759\n"sv,       "0.5.\n"sv,         "1.x\n"sv,           "f(2., 3)\n"sv,    "a[1:2]\n"sv,
       // Keywords and names near them.
       "chan chans\n"sv, "cha case\n"sv,  "defaults\n"sv,  "gox := fo\n"sv, "for_ Func\n"sv,
       "import mapx\n"sv, "typ vars\n"sv, "interface\n"sv, "switc select\n"sv,
       // Long tokens at the end (the string's last 16 bytes are the source's).
       "x = 12345 \"abcdefghijklmno\""sv, "x = abcdefghijklmnopqrstu"sv, "x // 0123456789abcdefghij\n"sv,
+      "x = 1.23456789012345678901"sv, "x = 1e+1234567890123456789"sv, "x = 0.5e-123456789012345678"sv,
   };
   for (const unsigned mode : {0u, unsigned{kScanComments}, unsigned{kScanComments | kDontInsertSemis}}) {
     for (const std::string_view src : table) {
