@@ -1215,7 +1215,7 @@ int Scanner::FindStop(int offs, char a, char b, char c) const {
 
 // The length of the escape at s (a backslash) in a string literal when it
 // is one that needs no message, else 0; the 16 bytes from s are readable.
-int Scanner::PlainEscapeLength(const char* s) {
+[[gnu::always_inline]] inline int Scanner::PlainEscapeLength(const char* s) {
   const auto hex = [s](int from, int n) {
     uint32_t x = 0;
     for (int i = from; i < from + n; ++i) {
@@ -1288,9 +1288,9 @@ int Scanner::PlainRuneLength(int offs) const {
 }
 
 // Scan's fast path: blanks, ASCII names, plain integers and decimal
-// floats, strings and //-comments without anything to report, the
-// semicolon of a line end and the punctuation that one byte of lookahead
-// decides, starting 16 bytes or more before the end and followed by an
+// floats, strings, runes and //-comments without anything to report, the
+// semicolon of a line end and the punctuation that two bytes of lookahead
+// decide, starting 16 bytes or more before the end and followed by an
 // ASCII character. It sets the scanner's state only once such a token is
 // complete and hands everything else, the state as it found it, to
 // ScanSlow (which sets *pos and *lit again). The state it leaves is cur_
@@ -1374,6 +1374,8 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
     case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
       return ScanPlainNumber(pos, lit, s);
     case '"': return ScanPlainString(pos, lit, s);
+    case '`': return ScanPlainRawString(pos, lit, s);
+    case '\'': return ScanPlainRune(pos, lit, s);
     case '(': return Finish(Tok::LPAREN, s, 1, false, pos, lit);
     case '[': return Finish(Tok::LBRACK, s, 1, false, pos, lit);
     case '{': return Finish(Tok::LBRACE, s, 1, false, pos, lit);
@@ -1384,6 +1386,7 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
     case '}': return Finish(Tok::RBRACE, s, 1, true, pos, lit);
     case ';': return Finish(Tok::SEMICOLON, s, 1, false, pos, lit, std::string_view(s, 1));
     case '.':
+      if (s[1] == '.' && s[2] == '.') return Finish(Tok::ELLIPSIS, s, 3, false, pos, lit);
       if (s[1] == '.' || IsDecimal(s[1])) return ScanSlow(pos, lit);
       return Finish(Tok::PERIOD, s, 1, false, pos, lit);
     case ':': return FinishOperator(Tok::COLON, Tok::DEFINE, s, pos, lit);
@@ -1405,16 +1408,18 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
     case '|':
       if (s[1] == '|') return Finish(Tok::LOR, s, 2, false, pos, lit);
       return FinishOperator(Tok::OR, Tok::OR_ASSIGN, s, pos, lit);
+    // The operators of two bytes that '=' may follow: FinishOperator from
+    // their second byte.
     case '&':
-      if (s[1] == '^') return ScanSlow(pos, lit);
+      if (s[1] == '^') return FinishOperator(Tok::AND_NOT, Tok::AND_NOT_ASSIGN, s + 1, pos, lit);
       if (s[1] == '&') return Finish(Tok::LAND, s, 2, false, pos, lit);
       return FinishOperator(Tok::AND, Tok::AND_ASSIGN, s, pos, lit);
     case '<':
-      if (s[1] == '<') return ScanSlow(pos, lit);
+      if (s[1] == '<') return FinishOperator(Tok::SHL, Tok::SHL_ASSIGN, s + 1, pos, lit);
       if (s[1] == '-') return Finish(Tok::ARROW, s, 2, false, pos, lit);
       return FinishOperator(Tok::LSS, Tok::LEQ, s, pos, lit);
     case '>':
-      if (s[1] == '>') return ScanSlow(pos, lit);
+      if (s[1] == '>') return FinishOperator(Tok::SHR, Tok::SHR_ASSIGN, s + 1, pos, lit);
       return FinishOperator(Tok::GTR, Tok::GEQ, s, pos, lit);
   }
   __builtin_unreachable();
@@ -1443,6 +1448,40 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   // The closing quote, with a character after it.
   if (quote + 1 == static_cast<int>(src_.size())) return ScanSlow(pos, lit);
   return Finish(Tok::STRING, s, quote + 1 - offs, true, pos, lit, Text(offs, quote + 1 - offs));
+}
+
+// Scan's fast path for a raw string at s, *pos set: one without carriage
+// returns and characters that need a message.
+[[gnu::noinline]] Tok Scanner::ScanPlainRawString(token::Pos* pos, std::string_view* lit, const char* s) {
+  const int offs = static_cast<int>(s - src_.data());
+  int quote = offs + 1;
+  for (;;) {
+    quote = FindStop(quote, '`', '\r', '`');
+    if (quote < 0) return ScanSlow(pos, lit);
+    const char c = src_[static_cast<size_t>(quote)];
+    if (c == '`') break;
+    const int n = static_cast<unsigned char>(c) >= 0x80 ? PlainRuneLength(quote) : 0;
+    if (n == 0) return ScanSlow(pos, lit);  // a carriage return, NUL or something to report
+    quote += n;
+  }
+  // The closing quote, with a character after it.
+  if (quote + 1 == static_cast<int>(src_.size())) return ScanSlow(pos, lit);
+  return Finish(Tok::STRING, s, quote + 1 - offs, true, pos, lit, Text(offs, quote + 1 - offs));
+}
+
+// Scan's fast path for a rune literal at s, *pos set: a printable ASCII
+// character or an escape that needs no message, quoted. The 16 bytes from
+// s hold the longest (an escape of ten bytes) and the byte after it.
+[[gnu::noinline]] Tok Scanner::ScanPlainRune(token::Pos* pos, std::string_view* lit, const char* s) {
+  int n = 0;  // the bytes between the quotes
+  if (s[1] == '\\') {
+    // The escapes of strings, save that a rune has \' and no \".
+    n = s[2] == '\'' ? 2 : s[2] == '"' ? 0 : PlainEscapeLength(s + 1);
+  } else if (s[1] >= ' ' && s[1] <= '~' && s[1] != '\'') {
+    n = 1;
+  }
+  if (n == 0 || s[n + 1] != '\'') return ScanSlow(pos, lit);
+  return Finish(Tok::CHAR, s, n + 2, true, pos, lit, std::string_view(s, static_cast<size_t>(n) + 2));
 }
 
 // Scan's fast path for a //-comment at s, *pos set: one that ends in a

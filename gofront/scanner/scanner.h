@@ -95,6 +95,8 @@ class Scanner {
   token::Tok ScanLongName(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanPlainNumber(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanPlainString(token::Pos* pos, std::string_view* lit, const char* s);
+  token::Tok ScanPlainRawString(token::Pos* pos, std::string_view* lit, const char* s);
+  token::Tok ScanPlainRune(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanLineComment(token::Pos* pos, std::string_view* lit, const char* s);
   int FindStop(int offs, char a, char b, char c) const;
   static int PlainEscapeLength(const char* s);

@@ -177,6 +177,9 @@ TEST(ScannerTest, TokensScanAlikeNearTheEndAndBeforeMore) {
       "0.5\n"sv,        "2.75e-3\n"sv,      "1.e5\n"sv,          "0e0\n"sv,         "1E+9\n"sv,
       "1e\n"sv,         "1e+\n"sv,          "1.5i\n"sv,          "1e5.3\n"sv,       "07.5\n"sv,
       "0759\n"sv,       "0.5.\n"sv,         "1.x\n"sv,           "f(2., 3)\n"sv,    "a[1:2]\n"sv,
+      // Runes, raw strings and operators of two bytes and more.
+      "'\\''\n"sv,        "'\\\"'\n"sv,       "'\\U0001F600'\n"sv, "'ab'\n"sv,         "''\n"sv,
+      "`a\rb`\n"sv,       "`caf\xc3\xa9`\n"sv, "`a\0b`\n"sv,        "a<<=b>>c\n"sv,    "x..y\n"sv,
       // Keywords and names near them.
       "chan chans\n"sv, "cha case\n"sv,  "defaults\n"sv,  "gox := fo\n"sv, "for_ Func\n"sv,
       "import mapx\n"sv, "typ vars\n"sv, "interface\n"sv, "switc select\n"sv,
