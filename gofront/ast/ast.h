@@ -243,6 +243,12 @@ const T* As(const N* n) {
   return n && n->kind == T::kKind ? static_cast<const T*>(n) : nullptr;
 }
 
+// A kind's one-byte fields (tokens, flags) come before its first position,
+// in the bytes after the kind that would otherwise be padding: the nodes
+// stay small, and many trees are built one after another. The parser makes
+// some kinds with their fields in this order (Arena::New's arguments): a
+// field that moves must move there too (a mismatch of types will not
+// compile, one of two positions would).
 #define GOFRONT_NODE(Name, Base) \
   struct Name : Base {           \
     static constexpr Kind kKind = Kind::Name;
@@ -301,9 +307,9 @@ Expr* elt = nullptr;  // may be null
 GOFRONT_END
 
 GOFRONT_NODE(BasicLit, Expr)
-Pos value_pos = 0;
 Tok lit_kind = Tok::ILLEGAL;  // INT, FLOAT, IMAG, CHAR or STRING
-std::string_view value;       // source text, quotes included
+Pos value_pos = 0;
+std::string_view value;  // source text, quotes included
 GOFRONT_END
 
 GOFRONT_NODE(FuncLit, Expr)
@@ -313,12 +319,12 @@ BlockStmt* body = nullptr;
 GOFRONT_END
 
 GOFRONT_NODE(CompositeLit, Expr)
-Pos start = 0;         // see Start
-Expr* type = nullptr;  // may be null
-Pos lbrace = 0;
-List<Expr*> elts;
-Pos rbrace = 0;
 bool incomplete = false;  // elements were dropped by error recovery
+Pos start = 0;            // see Start
+Expr* type = nullptr;     // may be null
+Pos lbrace = 0;
+Pos rbrace = 0;
+List<Expr*> elts;
 GOFRONT_END
 
 GOFRONT_NODE(ParenExpr, Expr)
@@ -337,8 +343,8 @@ GOFRONT_NODE(IndexExpr, Expr)
 Pos start = 0;  // see Start
 Expr* x = nullptr;
 Pos lbrack = 0;
-Expr* index = nullptr;
 Pos rbrack = 0;
+Expr* index = nullptr;
 GOFRONT_END
 
 // IndexListExpr is an instantiation with more than one type argument.
@@ -346,19 +352,19 @@ GOFRONT_NODE(IndexListExpr, Expr)
 Pos start = 0;  // see Start
 Expr* x = nullptr;
 Pos lbrack = 0;
-List<Expr*> indices;
 Pos rbrack = 0;
+List<Expr*> indices;
 GOFRONT_END
 
 GOFRONT_NODE(SliceExpr, Expr)
+bool slice3 = false;
 Pos start = 0;  // see Start
 Expr* x = nullptr;
 Pos lbrack = 0;
+Pos rbrack = 0;
 Expr* low = nullptr;
 Expr* high = nullptr;
 Expr* max = nullptr;
-bool slice3 = false;
-Pos rbrack = 0;
 GOFRONT_END
 
 // TypeAssertExpr: x.(type) has a null type.
@@ -366,8 +372,8 @@ GOFRONT_NODE(TypeAssertExpr, Expr)
 Pos start = 0;  // see Start
 Expr* x = nullptr;
 Pos lparen = 0;
-Expr* type = nullptr;
 Pos rparen = 0;
+Expr* type = nullptr;
 GOFRONT_END
 
 GOFRONT_NODE(CallExpr, Expr)
@@ -386,8 +392,8 @@ Expr* x = nullptr;
 GOFRONT_END
 
 GOFRONT_NODE(UnaryExpr, Expr)
-Pos op_pos = 0;
 Tok op = Tok::ILLEGAL;
+Pos op_pos = 0;
 Expr* x = nullptr;
 GOFRONT_END
 
@@ -414,9 +420,9 @@ Expr* elt = nullptr;
 GOFRONT_END
 
 GOFRONT_NODE(StructType, Expr)
+bool incomplete = false;
 Pos struct_pos = 0;
 FieldList* fields = nullptr;
-bool incomplete = false;
 GOFRONT_END
 
 // FuncType: func_pos is the "func" keyword's position, also for the type
@@ -429,9 +435,9 @@ FieldList* results = nullptr;  // may be null
 GOFRONT_END
 
 GOFRONT_NODE(InterfaceType, Expr)
+bool incomplete = false;
 Pos interface_pos = 0;
 FieldList* methods = nullptr;  // methods and embedded elements
-bool incomplete = false;
 GOFRONT_END
 
 GOFRONT_NODE(MapType, Expr)
@@ -462,8 +468,8 @@ GOFRONT_END
 
 // EmptyStmt: implicit when the semicolon was inserted (or is missing).
 GOFRONT_NODE(EmptyStmt, Stmt)
-Pos semicolon = 0;
 bool implicit = false;
+Pos semicolon = 0;
 GOFRONT_END
 
 GOFRONT_NODE(LabeledStmt, Stmt)
@@ -517,8 +523,8 @@ GOFRONT_END
 
 // BranchStmt: break, continue, goto or fallthrough.
 GOFRONT_NODE(BranchStmt, Stmt)
-Pos tok_pos = 0;
 Tok tok = Tok::ILLEGAL;
+Pos tok_pos = 0;
 Ident* label = nullptr;
 GOFRONT_END
 
@@ -581,11 +587,11 @@ GOFRONT_END
 
 // RangeStmt: tok is ILLEGAL when there is no key (for range x).
 GOFRONT_NODE(RangeStmt, Stmt)
+Tok tok = Tok::ILLEGAL;
 Pos for_pos = 0;
 Expr* key = nullptr;
 Expr* value = nullptr;
 Pos tok_pos = 0;
-Tok tok = Tok::ILLEGAL;
 Pos range_pos = 0;
 Expr* x = nullptr;
 BlockStmt* body = nullptr;
@@ -631,13 +637,13 @@ GOFRONT_END
 // GenDecl is an import, const, type or var declaration; lparen is 0 for
 // the form without parentheses.
 GOFRONT_NODE(GenDecl, Decl)
-Pos start = 0;  // see Start
+Tok tok = Tok::ILLEGAL;  // IMPORT, CONST, TYPE or VAR
+Pos start = 0;           // see Start
 CommentGroup* doc = nullptr;
 Pos tok_pos = 0;
-Tok tok = Tok::ILLEGAL;  // IMPORT, CONST, TYPE or VAR
 Pos lparen = 0;
-List<Spec*> specs;
 Pos rparen = 0;
+List<Spec*> specs;
 GOFRONT_END
 
 GOFRONT_NODE(FuncDecl, Decl)
@@ -668,9 +674,10 @@ GOFRONT_END
 // Start and end positions of a node, as Go's Pos() and End(): the end is
 // the position just past the node's last character.
 //
-// Every kind has a position first, right after the kind: most their own
-// first token's, the others (whose syntax begins with a child: a call with
-// its function, a binary expression with its left operand, ...) a field
+// Every kind has a position first, at a fixed offset after the kind (a
+// one-byte field may fill the gap between them): most their own first
+// token's, the others (whose syntax begins with a child: a call with its
+// function, a binary expression with its left operand, ...) a field
 // start. There the parser puts the node's start where it is cheap to know
 // and safe to keep (not for comments, imports and declarations, whose
 // positions tools may move later), so that Start rarely walks down the

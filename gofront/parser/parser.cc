@@ -528,7 +528,7 @@ class Parser {
       x = NewIdentAtTok();
     } else {
       // Made with its fields, as in NewIdentAtTok.
-      x = New<ast::BasicLit>(Expr{}, pos_, tok_, tok_ == Tok::STRING ? OwnedLit() : lit_);
+      x = New<ast::BasicLit>(Expr{}, tok_, pos_, tok_ == Tok::STRING ? OwnedLit() : lit_);
     }
     NextInline();
     return x;
