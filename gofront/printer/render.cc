@@ -100,9 +100,24 @@ size_t AlignPlain(std::string_view text, std::string* out) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUORLET_RENDER_AVX2 1
+// Copies 32 bytes for CopyPlainAvx2 (below), with its tables, and returns
+// the reported ones, with the high bit set.
+__attribute__((target("avx2"), always_inline)) inline __m256i CopyPlainHalf(const char* s, char* d, __m256i x_class,
+                                                                           __m256i x_delta, __m256i y_class,
+                                                                           __m256i report) {
+  const __m256i low = _mm256_set1_epi8(0x70);  // below 16 plus this keeps the high bit clear, the rest saturate
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s - 1));
+  const __m256i xi = _mm256_adds_epu8(_mm256_add_epi8(x, _mm256_set1_epi8(1)), low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_add_epi8(x, _mm256_shuffle_epi8(x_delta, xi)));
+  const __m256i yc = _mm256_sub_epi8(_mm256_shuffle_epi8(y_class, _mm256_adds_epu8(y, low)),
+                                     _mm256_cmpeq_epi8(y, _mm256_set1_epi8(' ')));
+  return _mm256_shuffle_epi8(report, _mm256_or_si256(_mm256_shuffle_epi8(x_class, xi), yc));
+}
+
 // CopyPlain (below) 32 bytes at a time, for processors with AVX2. Each
-// byte and the one before it get a class from a table lookup (bytes below
-// 16 index the tables, all others find 0), and a third table tells, for the
+// byte and the one before it get a class from a table lookup (small bytes
+// index the tables, all others find 0), and a third table tells, for the
 // pair of classes, whether the byte is reported.
 __attribute__((target("avx2"))) size_t CopyPlainAvx2(const char* s, char* d, size_t count, uint64_t* found) {
   // The byte's class, by the byte plus one (so that kEscape comes first):
@@ -111,29 +126,20 @@ __attribute__((target("avx2"))) size_t CopyPlainAvx2(const char* s, char* d, siz
   // What turns a form feed into a newline, by the same index.
   const __m256i x_delta = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -2, 0, 0));
   // The class of the byte before, by that byte: 2 a tab, 3 another of '\n',
-  // '\v', '\f'; a blank (1) is added apart.
+  // '\v', '\f'; 1 a blank, which a comparison finds.
   const __m256i y_class = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 3, 3, 0, 0, 0));
-  // By the sum of the two classes: reported (high bit) are tabs after other
+  // By the two classes, or-ed: reported (high bit) are tabs after other
   // than a tab or line end, line ends after a blank or a tab, and the rest
   // of class 12.
   const __m256i report = _mm256_broadcastsi128_si256(
       _mm_setr_epi8(0, 0, 0, 0, -128, -128, 0, 0, 0, -128, -128, 0, -128, -128, -128, -128));
-  const __m256i one = _mm256_set1_epi8(1);
-  const __m256i low = _mm256_set1_epi8(0x70);  // below 16 plus this keeps the high bit clear, the rest saturate
-  const __m256i blank = _mm256_set1_epi8(' ');
   for (size_t b = 0; b < count; ++b, s += 64, d += 64) {
-    for (int k = 0; k < 64; k += 32) {
-      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k));
-      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k - 1));
-      const __m256i xi = _mm256_adds_epu8(_mm256_add_epi8(x, one), low);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + k), _mm256_add_epi8(x, _mm256_shuffle_epi8(x_delta, xi)));
-      const __m256i yc = _mm256_sub_epi8(_mm256_shuffle_epi8(y_class, _mm256_adds_epu8(y, low)),
-                                         _mm256_cmpeq_epi8(y, blank));
-      const __m256i e = _mm256_shuffle_epi8(report, _mm256_or_si256(_mm256_shuffle_epi8(x_class, xi), yc));
-      if (const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(e)); m != 0) {
-        *found = static_cast<uint64_t>(m) << k;
-        return b;
-      }
+    const __m256i e0 = CopyPlainHalf(s, d, x_class, x_delta, y_class, report);
+    const __m256i e1 = CopyPlainHalf(s + 32, d + 32, x_class, x_delta, y_class, report);
+    if (const __m256i e = _mm256_or_si256(e0, e1); !_mm256_testz_si256(e, e)) {
+      *found = static_cast<unsigned>(_mm256_movemask_epi8(e0)) |
+               static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(e1))) << 32;
+      return b;
     }
   }
   *found = 0;
