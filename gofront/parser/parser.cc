@@ -1827,9 +1827,9 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
   // the depth it started at.
   const int depth = nest_;
   for (;;) {
-    CountLevel();
     switch (tok_) {
       case Tok::PERIOD:
+        CountLevel();
         NextInline();
         if (tok_ == Tok::IDENT) {
           x = ParseSelector(CheckExprOrType(x));
@@ -1847,12 +1847,15 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
         }
         break;
       case Tok::LBRACK:
+        CountLevel();
         x = ParseIndexOrSliceOrInstance(CheckExpr(x));
         break;
       case Tok::LPAREN:
+        CountLevel();
         x = ParseCallOrConversion(CheckExprOrType(x));
         break;
       case Tok::LBRACE: {
+        CountLevel();
         // The operand may be a parenthesized composite literal type.
         Expr* t = Unparen(x);
         bool literal = false;
@@ -1882,6 +1885,8 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
         break;
       }
       default:
+        // The level that the end of the chain counts only matters at the limit.
+        if (nest_ >= kMaxNestingDepth) [[unlikely]] CountLevel();
         nest_ = depth;
         return x;
     }
