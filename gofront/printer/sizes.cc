@@ -229,6 +229,28 @@ class OneLineSizer {
       Token(t);
     }
   }
+  // Blank(), Token(t, p), Blank() with one check for room: after a blank,
+  // no token runs into the one before.
+  [[gnu::always_inline]] void SpacedToken(Tok t, [[maybe_unused]] Pos p) {
+    if constexpr (kWrite) {
+      const int i = static_cast<int>(t);
+      const size_t n = kSpellings.of[i].text.size();
+      char* d = Room(kSpellingRoom + 1);
+      d[0] = ' ';
+      std::memcpy(d + 1, kSpellings.room[i], kSpellingRoom);
+      d[1 + n] = ' ';
+      at_ += n + 2;
+      cur_ = p + static_cast<int>(n);
+      prev_real_ = last_real_;
+      last_real_ = t;
+      implied_semi_ = kSpellings.of[i].implies_semi;
+      last_ = Tok::ILLEGAL;
+    } else {
+      Blank();
+      Token(t);
+      Blank();
+    }
+  }
   void Name(const ast::Ident* id) {
     if constexpr (kWrite) {
       // Names of up to kSpellingRoom bytes, nearly all, without a frame:
@@ -793,9 +815,11 @@ bool OneLineSizer<WalkFn, kWrite>::Binary(const ast::BinaryExpr* x, int prec1, i
     return false;
   }
   if (!On(x->op_pos)) return false;
-  if (blank) Blank();
-  Token(x->op, x->op_pos);
-  if (blank) Blank();
+  if (blank) {
+    SpacedToken(x->op, x->op_pos);
+  } else {
+    Token(x->op, x->op_pos);
+  }
   auto r = ast::As<ast::BinaryExpr>(x->y);
   if (r ? Binary(r, prec + 1, depth + 1, plain) : Expr(x->y, prec + 1, depth + 1)) return true;
   // An operand on a later line goes on a line of its own.
@@ -810,9 +834,7 @@ bool OneLineSizer<WalkFn, kWrite>::Stmt(const ast::Stmt* st) {
     case Kind::SendStmt: {
       auto s = static_cast<const ast::SendStmt*>(st);
       if (!Expr(s->chan, token::kLowestPrec, 1) || !On(s->arrow)) return false;
-      Blank();
-      Token(Tok::ARROW, s->arrow);
-      Blank();
+      SpacedToken(Tok::ARROW, s->arrow);
       return Expr(s->value, token::kLowestPrec, 1);
     }
     case Kind::IncDecStmt: {
@@ -832,9 +854,7 @@ bool OneLineSizer<WalkFn, kWrite>::Stmt(const ast::Stmt* st) {
         if (!Expr(s->lhs[i], token::kLowestPrec, depth)) return false;
       }
       if (!On(s->tok_pos)) return false;
-      Blank();
-      Token(s->tok, s->tok_pos);
-      Blank();
+      SpacedToken(s->tok, s->tok_pos);
       for (size_t i = 0; i < s->rhs.size(); ++i) {
         if (i > 0) {
           Comma(s->rhs[i]);
