@@ -187,7 +187,9 @@ class OneLineSizer {
   }
   // The writer's token t, copied with the whole room of its spelling, with
   // a blank before it when it would run into the one before. The tokens
-  // that the walk names have their spelling's facts as constants.
+  // that the walk names have their spelling's facts as constants. With
+  // kThenBlank, a blank follows it, in the same room.
+  template <bool kThenBlank = false>
   [[gnu::always_inline]] void PutToken(Tok t) {
     const int i = static_cast<int>(t);
     const bool blank = kSpellings.Combine(last_, t);
@@ -203,9 +205,10 @@ class OneLineSizer {
     char* d = Room(kSpellingRoom);
     *d = ' ';  // overwritten by the text when there is no blank
     std::memcpy(d + blank, kSpellings.room[i], kSpellingRoom);
-    at_ += n + blank;
+    if constexpr (kThenBlank) d[blank + n] = ' ';
+    at_ += n + blank + kThenBlank;
     cur_ += static_cast<int>(n);
-    last_ = t;
+    last_ = kThenBlank ? Tok::ILLEGAL : t;
     prev_real_ = last_real_;
     last_real_ = t;
     implied_semi_ = implied_semi;
@@ -227,6 +230,16 @@ class OneLineSizer {
       PutToken(t);
     } else {
       Token(t);
+    }
+  }
+  // Token(t, p) and Blank() with one check for room.
+  [[gnu::always_inline]] void TokenBlank(Tok t, [[maybe_unused]] Pos p) {
+    if constexpr (kWrite) {
+      cur_ = p;
+      PutToken<true>(t);
+    } else {
+      Token(t);
+      Blank();
     }
   }
   // Blank(), Token(t, p), Blank() with one check for room: after a blank,
@@ -597,8 +610,7 @@ bool OneLineSizer<WalkFn, kWrite>::Selector(const ast::SelectorExpr* x, int dept
 template <class WalkFn, bool kWrite>
 bool OneLineSizer<WalkFn, kWrite>::KeyValue(const ast::KeyValueExpr* x) {
   if (!Expr(x->key, token::kLowestPrec, 1) || !On(x->colon)) return false;
-  Token(Tok::COLON, x->colon);
-  Blank();
+  TokenBlank(Tok::COLON, x->colon);
   return Expr(x->value, token::kLowestPrec, 1);
 }
 
@@ -870,16 +882,17 @@ bool OneLineSizer<WalkFn, kWrite>::Stmt(const ast::Stmt* st) {
       const ast::CallExpr* call =
           go ? static_cast<const ast::GoStmt*>(st)->call : static_cast<const ast::DeferStmt*>(st)->call;
       if (!On(p) || !call) return false;
-      Token(go ? Tok::GO : Tok::DEFER, p);
-      Blank();
+      TokenBlank(go ? Tok::GO : Tok::DEFER, p);
       return Expr(call, token::kLowestPrec, 1);
     }
     case Kind::ReturnStmt: {
       auto s = static_cast<const ast::ReturnStmt*>(st);
       if (!On(s->return_pos)) return false;
-      Token(Tok::RETURN, s->return_pos);
-      if (s->results.empty()) return true;
-      Blank();
+      if (s->results.empty()) {
+        Token(Tok::RETURN, s->return_pos);
+        return true;
+      }
+      TokenBlank(Tok::RETURN, s->return_pos);
       for (size_t i = 0; i < s->results.size(); ++i) {
         if (i > 0) {
           Comma(s->results[i]);
