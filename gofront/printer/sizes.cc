@@ -77,6 +77,11 @@ constexpr size_t NamedLength(Tok t) {
       return 0;
   }
 }
+// Whether some token before it may run into it (MayCombine): only those
+// that start with '.', '*' or '<'.
+constexpr bool NamedMayCombine(Tok t) {
+  return t == Tok::PERIOD || t == Tok::ELLIPSIS || t == Tok::MUL || t == Tok::ARROW;
+}
 constexpr bool NamedImpliesSemi(Tok t) {
   return t == Tok::RPAREN || t == Tok::RBRACK || t == Tok::RBRACE || t == Tok::RETURN;
 }
@@ -192,13 +197,15 @@ class OneLineSizer {
   template <bool kThenBlank = false>
   [[gnu::always_inline]] void PutToken(Tok t) {
     const int i = static_cast<int>(t);
-    const bool blank = kSpellings.Combine(last_, t);
+    bool blank;
     size_t n;
     bool implied_semi;
     if (__builtin_constant_p(t) && NamedLength(t) != 0) {
+      blank = NamedMayCombine(t) && kSpellings.Combine(last_, t);
       n = NamedLength(t);
       implied_semi = NamedImpliesSemi(t);
     } else {
+      blank = kSpellings.Combine(last_, t);
       n = kSpellings.of[i].text.size();
       implied_semi = kSpellings.of[i].implies_semi;
     }

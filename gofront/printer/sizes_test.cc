@@ -196,5 +196,29 @@ TEST(OneLineWriterTest, Literals) {
             "}\n");
 }
 
+// Tokens that start with '.', '*' or '<' could run into the one before: the
+// writer keeps them apart with a blank, as the printer does.
+TEST(OneLineWriterTest, TokensThatRunTogether) {
+  const std::string want =
+      "package p\n\nfunc f() {\n"
+      "\tx = a + b / *p\n"
+      "\ty = c < <-ch\n"
+      "\tg(a + b / *p, c < <-ch, a*b / *p)\n"
+      "\tz, w = a&^b, a & ^b\n"
+      "\tv := a + +b - -c\n"
+      "\tg(x.([]int)[1], f(a + b / *p), a*b / *p * c)\n"
+      "}\n";
+  EXPECT_EQ(Format("package p\n\nfunc f() {\n"
+                   "\tx = a + b/ *p\n"
+                   "\ty = c < <-ch\n"
+                   "\tg(a+b/ *p, c < <-ch, a*b/ *p)\n"
+                   "\tz, w = a &^ b, a & ^b\n"
+                   "\tv := a + +b - -c\n"
+                   "\tg(x.([]int)[1], f(a+b/ *p), a*b/ *p*c)\n"
+                   "}\n"),
+            want);
+  EXPECT_EQ(Format(want), want);
+}
+
 }  // namespace
 }  // namespace gofront::printer
