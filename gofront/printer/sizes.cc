@@ -112,8 +112,9 @@ class OneLineSizer {
       : lo_(lo), hi_(hi), span_(static_cast<unsigned>(hi - lo)), limit_(limit), scratch_(scratch), walk_(walk) {}
 
   // Adds the size of x printed at precedence prec1 and binary depth depth,
-  // or of statement s; false to give up.
-  bool Expr(const ast::Expr* x, int prec1, int depth) {
+  // or of statement s; false to give up. Inlined, so that the walk's
+  // compound nodes take one call, to Compound, not two.
+  [[gnu::always_inline]] bool Expr(const ast::Expr* x, int prec1, int depth) {
     if constexpr (kWrite) ++steps_;
     // Names, the most common case, without a call.
     if (x->kind == Kind::Ident) return Ident(static_cast<const ast::Ident*>(x));
