@@ -194,15 +194,16 @@ class OneLineSizer {
   // The writer's token t, copied with the whole room of its spelling, with
   // a blank before it when it would run into the one before. The tokens
   // that the walk names have their spelling's facts as constants. With
-  // kThenBlank, a blank follows it, in the same room.
-  template <bool kThenBlank = false>
+  // kThenBlank, a blank follows it, in the same room; kAfterName tells that
+  // the token before is a name, which no named token runs into.
+  template <bool kThenBlank = false, bool kAfterName = false>
   [[gnu::always_inline]] void PutToken(Tok t) {
     const int i = static_cast<int>(t);
     bool blank;
     size_t n;
     bool implied_semi;
     if (__builtin_constant_p(t) && NamedLength(t) != 0) {
-      blank = NamedMayCombine(t) && kSpellings.Combine(last_, t);
+      blank = !kAfterName && NamedMayCombine(t) && kSpellings.Combine(last_, t);
       n = NamedLength(t);
       implied_semi = NamedImpliesSemi(t);
     } else {
@@ -610,7 +611,15 @@ bool OneLineSizer<WalkFn, kWrite>::Call(const ast::CallExpr* x, int depth) {
 template <class WalkFn, bool kWrite>
 bool OneLineSizer<WalkFn, kWrite>::Selector(const ast::SelectorExpr* x, int depth) {
   if (!Expr(x->x, token::kHighestPrec, depth)) return false;
-  Token(Tok::PERIOD);
+  if constexpr (kWrite) {
+    if (x->x->kind == Kind::Ident) {
+      PutToken<false, true>(Tok::PERIOD);
+    } else {
+      PutToken(Tok::PERIOD);
+    }
+  } else {
+    Token(Tok::PERIOD);
+  }
   // A name on a later line goes there.
   return Ident(x->sel) || (x->sel->name_pos >= hi_ && Broken());
 }
