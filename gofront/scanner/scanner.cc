@@ -1346,10 +1346,12 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
 [[gnu::always_inline]] inline Tok Scanner::ScanName(token::Pos* pos, std::string_view* lit, const char* s) {
   const int run = IdentRun16(s);
   if (run == 16) return ScanLongName(pos, lit, s);
+  // The keyword before the stores, which could change the source bytes as
+  // far as the compiler knows, so that they are not loaded again.
+  const Tok tok = KeywordAt(s, static_cast<size_t>(run));
   if (static_cast<signed char>(s[run]) <= 0) return ScanSlow(pos, lit);  // NUL, or a name may go on
   *lit = std::string_view(s, static_cast<size_t>(run));
   cur_ = s + run;
-  const Tok tok = KeywordAt(s, static_cast<size_t>(run));
   insert_semi_ = semi_after_[static_cast<size_t>(tok)];
   return tok;
 }
