@@ -1300,14 +1300,70 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   const char* s = cur_;
   // The 16 bytes from s, and from the byte after it, are in the source.
   if (s >= window_end_) return ScanSlow(pos, lit);
-  size_t b = static_cast<unsigned char>(*s);
-  if (b <= ' ') {
-    // The most common run of blanks, one space, here; the others in ScanBlanks.
-    if (b != ' ' || static_cast<unsigned char>(s[1]) <= ' ') return ScanBlanks(pos, lit, s);
-    b = static_cast<unsigned char>(*++s);
-  }
-  return ScanToken(pos, lit, s, b);
+  return kTokenScans[static_cast<unsigned char>(*s)](this, pos, lit, s);
 }
+
+template <unsigned char kByte>
+Tok Scanner::ScanFrom(Scanner* sc, token::Pos* pos, std::string_view* lit, const char* s) {
+  if constexpr (kByte == ' ') {
+    // The most common run of blanks, one space, here; the others in
+    // ScanBlanks. The 16 bytes after it are in the source.
+    const auto next = static_cast<unsigned char>(s[1]);
+    if (next <= ' ') return sc->ScanBlanks(pos, lit, s);
+    return kTokenScans[next](sc, pos, lit, s + 1);
+  } else if constexpr (kByte == '\t' || kByte == '\n' || kByte == '\r') {
+    return sc->ScanBlanks(pos, lit, s);
+  } else {
+    return sc->ScanToken(pos, lit, s, kByte);
+  }
+}
+
+// One function for all letters and one for all digits; NUL, the other
+// control characters, DEL and no ASCII go the general way.
+constexpr Scanner::TokenScan Scanner::TokenScanFor(unsigned char b) {
+  if (IsAsciiLetter(b)) return &ScanFrom<'a'>;
+  if (IsDecimal(b)) return &ScanFrom<'0'>;
+  switch (b) {
+    case ' ': return &ScanFrom<' '>;
+    case '\t': return &ScanFrom<'\t'>;
+    case '\n': return &ScanFrom<'\n'>;
+    case '\r': return &ScanFrom<'\r'>;
+    case '"': return &ScanFrom<'"'>;
+    case '`': return &ScanFrom<'`'>;
+    case '\'': return &ScanFrom<'\''>;
+    case '(': return &ScanFrom<'('>;
+    case '[': return &ScanFrom<'['>;
+    case '{': return &ScanFrom<'{'>;
+    case ',': return &ScanFrom<','>;
+    case '~': return &ScanFrom<'~'>;
+    case ')': return &ScanFrom<')'>;
+    case ']': return &ScanFrom<']'>;
+    case '}': return &ScanFrom<'}'>;
+    case ';': return &ScanFrom<';'>;
+    case '.': return &ScanFrom<'.'>;
+    case ':': return &ScanFrom<':'>;
+    case '=': return &ScanFrom<'='>;
+    case '!': return &ScanFrom<'!'>;
+    case '*': return &ScanFrom<'*'>;
+    case '%': return &ScanFrom<'%'>;
+    case '^': return &ScanFrom<'^'>;
+    case '/': return &ScanFrom<'/'>;
+    case '+': return &ScanFrom<'+'>;
+    case '-': return &ScanFrom<'-'>;
+    case '|': return &ScanFrom<'|'>;
+    case '&': return &ScanFrom<'&'>;
+    case '<': return &ScanFrom<'<'>;
+    case '>': return &ScanFrom<'>'>;
+    default: return &ScanFrom<0>;
+  }
+}
+
+// Made when the program is compiled: no scanner runs before it is there.
+constinit const std::array<Scanner::TokenScan, 256> Scanner::kTokenScans = []() constexpr {
+  std::array<TokenScan, 256> t{};
+  for (size_t b = 0; b < t.size(); ++b) t[b] = TokenScanFor(static_cast<unsigned char>(b));
+  return t;
+}();
 
 // Scan's fast path from a run of blanks at s (or NUL or another control
 // character, which go the general way).
@@ -1317,7 +1373,7 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   if (insert_semi_) return ScanLineEnd(pos, lit, s);
   while (kBlanksAndNewlines[static_cast<unsigned char>(*s)] != 0) ++s;
   if (s > window_end_) return ScanSlow(pos, lit);
-  return ScanToken(pos, lit, s, static_cast<unsigned char>(*s));
+  return kTokenScans[static_cast<unsigned char>(*s)](this, pos, lit, s);  // no blank
 }
 
 // ScanBlanks when a semicolon is due: a newline ends the run.
@@ -1325,7 +1381,7 @@ Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
   while (kBlanks[static_cast<unsigned char>(*s)] != 0) ++s;
   if (*s != '\n') {
     if (s > window_end_) return ScanSlow(pos, lit);
-    return ScanToken(pos, lit, s, static_cast<unsigned char>(*s));
+    return kTokenScans[static_cast<unsigned char>(*s)](this, pos, lit, s);  // no blank
   }
   // The blanks after the semicolon, newlines too, go with it when an ASCII
   // character follows them.

@@ -91,6 +91,13 @@ class Scanner {
   token::Tok ScanBlanks(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanLineEnd(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanToken(token::Pos* pos, std::string_view* lit, const char* s, size_t b);
+  // Scan's fast path by the first byte of a token: ScanToken for that byte,
+  // or the blanks' and the general way.
+  using TokenScan = token::Tok (*)(Scanner* sc, token::Pos* pos, std::string_view* lit, const char* s);
+  template <unsigned char kByte>
+  static token::Tok ScanFrom(Scanner* sc, token::Pos* pos, std::string_view* lit, const char* s);
+  static constexpr TokenScan TokenScanFor(unsigned char b);
+  static const std::array<TokenScan, 256> kTokenScans;
   token::Tok ScanName(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanLongName(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanPlainNumber(token::Pos* pos, std::string_view* lit, const char* s);
