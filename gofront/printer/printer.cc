@@ -1035,9 +1035,15 @@ void PrintFile(const token::FileSet& fset, const ast::File* file, std::string* o
   // The printed text is about as long as the source.
   size_t hint = static_cast<size_t>(std::max(0, file->file_end - file->file_start));
   const size_t want = hint + hint / 4 + 64;
+  // Room a very large file needed goes back after it.
+  constexpr size_t kKeep = size_t{4} << 20;
   if (raw.capacity() < want) {
+    // The room at least doubles up to a quarter of what is kept, so that it
+    // is rarely allocated and zero-filled again; past that a file gets just
+    // what it needs, and the largest takes no more than before.
+    const size_t grown = std::min(raw.capacity() * 2, kKeep / 4);
     std::string().swap(raw);
-    raw.reserve(want);
+    raw.reserve(std::max(want, grown));
   }
   Printer p(&shared, &raw, options.indent, 0, 0);
   p.SetComments(file->comments.begin(), file->comments.size());
@@ -1053,8 +1059,6 @@ void PrintFile(const token::FileSet& fset, const ast::File* file, std::string* o
   } else {
     text = Render(std::string_view(raw.data(), n));
   }
-  // Room a very large file needed goes back.
-  constexpr size_t kKeep = size_t{4} << 20;
   if (raw.capacity() > kKeep) std::string().swap(raw);
   if (out->empty()) {
     out->swap(text);
