@@ -470,7 +470,11 @@ inline bool Printer::LineStart(std::string_view data, bool implied_semi) {
   // Each line break, and the token, has the indentation before it when it
   // starts a line: at most 8 tabs, written a word at a time, and all of it
   // fits in the room there is.
-  if (static_cast<unsigned>(tabs) > 8 || cap_ - used_ < 9 * 5 + n) return LineStartSlow(data, implied_semi, i);
+  // Long tokens, whose copy would be a call, take the general path too.
+  if (static_cast<unsigned>(tabs) > 8 || n > 16 || cap_ - used_ < 9 * 5 + 16) {
+    LineStartSlow(data, implied_semi, i);
+    return true;
+  }
   constexpr uint64_t kTabs = 0x0909090909090909ull;
   char* const d0 = out_->data() + used_;
   char* d = d0;
@@ -511,7 +515,7 @@ inline bool Printer::LineStart(std::string_view data, bool implied_semi) {
 
 // LineStart from the line breaks on, for any indentation and room: the
 // indentation changes are made, and the line breaks start at wsbuf_[i].
-bool Printer::LineStartSlow(std::string_view data, bool implied_semi, int i) {
+void Printer::LineStartSlow(std::string_view data, bool implied_semi, int i) {
   const SrcPos next = CurPos();
   // WriteByte for each line break, inline. The token takes next as its
   // position, so the source position is not advanced.
@@ -531,11 +535,16 @@ bool Printer::LineStartSlow(std::string_view data, bool implied_semi, int i) {
   nws_ = 0;
   WriteToken(next, data);
   EndLineStart(implied_semi);
-  return true;
 }
 
+// The line start makes no calls but tail calls: Item's general path stays
+// apart, so that the common case saves and restores no registers.
 void Printer::SlowItem(std::string_view data, bool is_lit, bool implied_semi) {
   if (LineStart(data, implied_semi)) return;
+  SlowItemGeneral(data, is_lit, implied_semi);
+}
+
+void Printer::SlowItemGeneral(std::string_view data, bool is_lit, bool implied_semi) {
   Item(data, is_lit, implied_semi);
 }
 

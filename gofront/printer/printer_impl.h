@@ -571,8 +571,9 @@ class Printer {
     after_frozen_ = false;
   }
   [[gnu::noinline]] void SlowItem(std::string_view data, bool is_lit, bool implied_semi);
+  [[gnu::noinline]] void SlowItemGeneral(std::string_view data, bool is_lit, bool implied_semi);
   bool LineStart(std::string_view data, bool implied_semi);
-  [[gnu::noinline]] bool LineStartSlow(std::string_view data, bool implied_semi, int i);
+  [[gnu::noinline]] void LineStartSlow(std::string_view data, bool implied_semi, int i);
   [[gnu::always_inline]] void EndLineStart(bool implied_semi);
   void Lit(Tok kind, std::string_view value);
   void Text(std::string_view s);  // error placeholders for bad trees
