@@ -1508,20 +1508,27 @@ constinit const std::array<Scanner::TokenScan, 256> Scanner::kTokenScans = []() 
   return Finish(Tok::STRING, s, quote + 1 - offs, true, pos, lit, Text(offs, quote + 1 - offs));
 }
 
+// The offset of the first end byte from offs on, past characters that need
+// no message; -1 when a carriage return, NUL or a character to report
+// comes first, or the source's windows of 16 bytes end.
+int Scanner::FindPlainEnd(int offs, char end) const {
+  for (;;) {
+    offs = FindStop(offs, end, '\r', end);
+    if (offs < 0) return -1;
+    const char c = src_[static_cast<size_t>(offs)];
+    if (c == end) return offs;
+    const int n = static_cast<unsigned char>(c) >= 0x80 ? PlainRuneLength(offs) : 0;
+    if (n == 0) return -1;
+    offs += n;
+  }
+}
+
 // Scan's fast path for a raw string at s, *pos set: one without carriage
 // returns and characters that need a message.
 [[gnu::noinline]] Tok Scanner::ScanPlainRawString(token::Pos* pos, std::string_view* lit, const char* s) {
   const int offs = static_cast<int>(s - src_.data());
-  int quote = offs + 1;
-  for (;;) {
-    quote = FindStop(quote, '`', '\r', '`');
-    if (quote < 0) return ScanSlow(pos, lit);
-    const char c = src_[static_cast<size_t>(quote)];
-    if (c == '`') break;
-    const int n = static_cast<unsigned char>(c) >= 0x80 ? PlainRuneLength(quote) : 0;
-    if (n == 0) return ScanSlow(pos, lit);  // a carriage return, NUL or something to report
-    quote += n;
-  }
+  const int quote = FindPlainEnd(offs + 1, '`');
+  if (quote < 0) return ScanSlow(pos, lit);
   // The closing quote, with a character after it.
   if (quote + 1 == static_cast<int>(src_.size())) return ScanSlow(pos, lit);
   return Finish(Tok::STRING, s, quote + 1 - offs, true, pos, lit, Text(offs, quote + 1 - offs));
@@ -1556,16 +1563,8 @@ constinit const std::array<Scanner::TokenScan, 256> Scanner::kTokenScans = []() 
   }
   if ((mode_ & kScanComments) == 0 || std::string_view(s + 2, 5) == "line ") return ScanSlow(pos, lit);
   const int offs = static_cast<int>(s - src_.data());
-  int end = offs + 2;
-  for (;;) {
-    end = FindStop(end, '\n', '\r', '\n');
-    if (end < 0) return ScanSlow(pos, lit);
-    const char c = src_[static_cast<size_t>(end)];
-    if (c == '\n') break;
-    const int n = static_cast<unsigned char>(c) >= 0x80 ? PlainRuneLength(end) : 0;
-    if (n == 0) return ScanSlow(pos, lit);  // a carriage return, NUL or something to report
-    end += n;
-  }
+  const int end = FindPlainEnd(offs + 2, '\n');
+  if (end < 0) return ScanSlow(pos, lit);
   // The newline stays, as after ScanComment: a blank now.
   *lit = Text(offs, end - offs);
   cur_ = src_.data() + end;

@@ -106,6 +106,7 @@ class Scanner {
   token::Tok ScanPlainRune(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanLineComment(token::Pos* pos, std::string_view* lit, const char* s);
   int FindStop(int offs, char a, char b, char c) const;
+  int FindPlainEnd(int offs, char end) const;
   static int PlainEscapeLength(const char* s);
   int PlainRuneLength(int offs) const;
   token::Tok Finish(token::Tok tok, const char* s, int n, bool semi, token::Pos* pos, std::string_view* lit,
