@@ -1318,52 +1318,33 @@ Tok Scanner::ScanFrom(Scanner* sc, token::Pos* pos, std::string_view* lit, const
   }
 }
 
-// One function for all letters and one for all digits; NUL, the other
-// control characters, DEL and no ASCII go the general way.
-constexpr Scanner::TokenScan Scanner::TokenScanFor(unsigned char b) {
-  if (IsAsciiLetter(b)) return &ScanFrom<'a'>;
-  if (IsDecimal(b)) return &ScanFrom<'0'>;
-  switch (b) {
-    case ' ': return &ScanFrom<' '>;
-    case '\t': return &ScanFrom<'\t'>;
-    case '\n': return &ScanFrom<'\n'>;
-    case '\r': return &ScanFrom<'\r'>;
-    case '"': return &ScanFrom<'"'>;
-    case '`': return &ScanFrom<'`'>;
-    case '\'': return &ScanFrom<'\''>;
-    case '(': return &ScanFrom<'('>;
-    case '[': return &ScanFrom<'['>;
-    case '{': return &ScanFrom<'{'>;
-    case ',': return &ScanFrom<','>;
-    case '~': return &ScanFrom<'~'>;
-    case ')': return &ScanFrom<')'>;
-    case ']': return &ScanFrom<']'>;
-    case '}': return &ScanFrom<'}'>;
-    case ';': return &ScanFrom<';'>;
-    case '.': return &ScanFrom<'.'>;
-    case ':': return &ScanFrom<':'>;
-    case '=': return &ScanFrom<'='>;
-    case '!': return &ScanFrom<'!'>;
-    case '*': return &ScanFrom<'*'>;
-    case '%': return &ScanFrom<'%'>;
-    case '^': return &ScanFrom<'^'>;
-    case '/': return &ScanFrom<'/'>;
-    case '+': return &ScanFrom<'+'>;
-    case '-': return &ScanFrom<'-'>;
-    case '|': return &ScanFrom<'|'>;
-    case '&': return &ScanFrom<'&'>;
-    case '<': return &ScanFrom<'<'>;
-    case '>': return &ScanFrom<'>'>;
-    default: return &ScanFrom<0>;
+// One function for all letters and one for all digits, which ScanToken
+// treats alike; one of its own for every other printable ASCII byte and
+// blank, for which ScanToken's switch keeps only that byte's case (a byte
+// it has no case for goes the general way there); NUL, the other control
+// characters, DEL and no ASCII go the general way.
+template <size_t kByte>
+constexpr Scanner::TokenScan Scanner::TokenScanFor() {
+  constexpr auto b = static_cast<unsigned char>(kByte);
+  if constexpr (IsAsciiLetter(b)) {
+    return &ScanFrom<'a'>;
+  } else if constexpr (IsDecimal(b)) {
+    return &ScanFrom<'0'>;
+  } else if constexpr ((b >= ' ' && b < 0x7f) || b == '\t' || b == '\n' || b == '\r') {
+    return &ScanFrom<b>;
+  } else {
+    return &ScanFrom<0>;
   }
 }
 
+template <size_t... kBytes>
+constexpr std::array<Scanner::TokenScan, 256> Scanner::MakeTokenScans(std::index_sequence<kBytes...>) {
+  return {TokenScanFor<kBytes>()...};
+}
+
 // Made when the program is compiled: no scanner runs before it is there.
-constinit const std::array<Scanner::TokenScan, 256> Scanner::kTokenScans = []() constexpr {
-  std::array<TokenScan, 256> t{};
-  for (size_t b = 0; b < t.size(); ++b) t[b] = TokenScanFor(static_cast<unsigned char>(b));
-  return t;
-}();
+constinit const std::array<Scanner::TokenScan, 256> Scanner::kTokenScans =
+    MakeTokenScans(std::make_index_sequence<256>());
 
 // Scan's fast path from a run of blanks at s (or NUL or another control
 // character, which go the general way).

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gofront/token/position.h"
@@ -96,7 +97,10 @@ class Scanner {
   using TokenScan = token::Tok (*)(Scanner* sc, token::Pos* pos, std::string_view* lit, const char* s);
   template <unsigned char kByte>
   static token::Tok ScanFrom(Scanner* sc, token::Pos* pos, std::string_view* lit, const char* s);
-  static constexpr TokenScan TokenScanFor(unsigned char b);
+  template <size_t kByte>
+  static constexpr TokenScan TokenScanFor();
+  template <size_t... kBytes>
+  static constexpr std::array<TokenScan, 256> MakeTokenScans(std::index_sequence<kBytes...>);
   static const std::array<TokenScan, 256> kTokenScans;
   token::Tok ScanName(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanLongName(token::Pos* pos, std::string_view* lit, const char* s);
