@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,14 @@ int main(int argc, char** argv) {
   // On one large stack for the whole run, the parser and the printer never
   // need to move deeply nested files to threads of their own.
   bool ok = false;
-  platform::stack::RunWithLargeStack([&] { ok = ImplementServices(projectPath, reimplement); });
+  try {
+    platform::stack::RunWithLargeStack([&] { ok = ImplementServices(projectPath, reimplement); });
+  } catch (const std::bad_alloc&) {
+    // The run ends as a Go program's would, with the runtime's message and
+    // status. The service file in hand is untouched: it is formatted in
+    // memory before it replaces the one on disk.
+    WriteAll(2, "fatal error: runtime: out of memory\n");
+    return 2;
+  }
   return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "platform/fs/fs.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -188,6 +189,35 @@ TEST(Quorlet, UnparsableServiceFileIsFatal) {
       EXPECT_EQ(st.st_size, 0) << "an empty file is not seeded";
     }
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A service file whose formatting needs more memory than the process may
+// have ends the run, and neither it nor the services directory changes.
+TEST(Quorlet, OutOfMemoryEndsTheRunAndKeepsTheFile) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer runtimes reserve more address space than the limit";
+  Project p(Files{{"m.go", "package models\ntype User struct{}\ntype Next struct{}\n"}});
+  // Nested blocks: the output holds the square of the depth in tabs.
+  constexpr int kDepth = 30000;
+  std::string deep = "package services\n\nfunc f() {\n";
+  for (int i = 0; i < kDepth; ++i) deep += "{\n";
+  for (int i = 0; i < kDepth; ++i) deep += "}\n";
+  deep += "}\n";
+  const std::string path = p.root + "/services/user.go";
+  testsupport::WriteFile(path, deep);
+  auto r = testsupport::Run({"sh", "-c", "ulimit -v 1800000 && exec \"$0\"", Bin()}, {}, p.root);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(Messages(r.err), std::vector<std::string>{"User"});
+  EXPECT_TRUE(r.err.ends_with("\nfatal error: runtime: out of memory\n")) << r.err;
+  EXPECT_EQ(testsupport::ReadFile(path), deep);
+  std::vector<std::string> names;
+  platform::fs::ReadDirNames(p.root + "/services", &names);
+  EXPECT_EQ(names, std::vector<std::string>{"user.go"});
 }
 
 }  // namespace
