@@ -280,7 +280,12 @@ class SimpleAligner {
     if (n >= size_t{INT32_MAX}) return 0;
     const size_t end = Split(p, b, n);
     if (end == 0) return 0;
-    *room = FindBlocks(end - b);
+    size_t need = end - b + 32;
+    const Block* const blocks = blocks_.get();
+    for (size_t k = 0; k < nblocks_; ++k) {
+      need += static_cast<size_t>(blocks[k].cells) * static_cast<size_t>(blocks[k].width + 1);
+    }
+    *room = need;
     return end;
 #else
     (void)p;
@@ -297,7 +302,7 @@ class SimpleAligner {
   // Returns the end.
   char* LayOut(const char* p, size_t b, size_t n, char* d) const {
     const Cell* const cells = cells_.get();
-    const Block* const blocks = blocks_.data();
+    const Block* const blocks = blocks_.get();
     const int* const lines = lines_.get();
     const int nlines = static_cast<int>(nlines_);
     auto copy = [p, n](char* to, size_t from, size_t len) {
@@ -314,7 +319,7 @@ class SimpleAligner {
       char* const keep = d;
       int k = lines[line];
       for (; k < last && cells[k].width == 0; ++k) {
-        const int tabs = blocks[cells[k].block].tabs;
+        const int tabs = (blocks[cells[k].block].width + 7) / 8;
         if (tabs == 1) {
           *d++ = '\t';
         } else if (tabs > 0) {
@@ -341,58 +346,85 @@ class SimpleAligner {
   // Gives back the memory that a large stretch left.
   void Release() {
     cells_.reset();
-    cells_size_ = 0;
+    blocks_.reset();
+    open_.reset();
     lines_.reset();
-    lines_size_ = 0;
-    std::vector<Block>().swap(blocks_);
-    std::vector<int>().swap(open_);
+    size_ = 0;
   }
 
  private:
   struct Cell {
     int32_t width;  // bytes
-    // Split sets it for a cell that a tab ends; FindBlocks makes it the
-    // block of the cell's column, for all but a line's last cell.
-    int32_t block;
+    int32_t block;  // of the cell's column, for all but a line's last cell
   };
   struct Block {
-    int width;
-    int tabs;  // that pad an empty cell of it
-    int cells;
-    bool discardable;  // only empty cells ended by '\v'
+    // The widest cell's width plus the padding; 0 for a block of empty
+    // cells that all end in '\v' (a discarded column).
+    int32_t width;
+    int32_t cells;
   };
 
   // Makes *a hold at least want elements, the first used of them kept;
   // the rest are not initialised.
   template <class T>
-  static void Grow(std::unique_ptr<T[]>* a, size_t* size, size_t used, size_t want) {
-    const size_t bigger = std::max(want, 2 * *size);
-    std::unique_ptr<T[]> b = std::make_unique_for_overwrite<T[]>(bigger);
+  static void Grow(std::unique_ptr<T[]>* a, size_t used, size_t want) {
+    std::unique_ptr<T[]> b = std::make_unique_for_overwrite<T[]>(want);
     if (used > 0) std::memcpy(b.get(), a->get(), used * sizeof(T));
     *a = std::move(b);
-    *size = bigger;
   }
 
 #if defined(__SSE2__)
   // Finds the cells and lines, 16 bytes at a time (the last ones from a
-  // copy); returns the stretch's end or 0.
-  size_t Split(const char* p, size_t b, size_t n) {
-    if (lines_size_ == 0) Grow(&lines_, &lines_size_, 0, 64);
-    lines_[0] = 0;
-    // Counts are kept here, and stored when the stretch ends.
-    size_t ncells = 0;
-    size_t nlines = 0;
-    size_t first = 0;  // the current line's first cell
-    auto end = [&](size_t at) {
-      ncells_ = ncells;
-      nlines_ = nlines;
-      return at;
+  // copy), and the column blocks as the tabwriter finds them: a cell
+  // continues the block of its column in the line above if that line has
+  // a cell beyond it, else it opens one. Returns the stretch's end or 0.
+  __attribute__((noinline)) size_t Split(const char* p, size_t b, size_t n) {
+    // Every array has room for a cell per byte of the block at hand
+    // (blocks and columns are no more than cells, lines one more).
+    if (size_ == 0) GrowAll(0, 0, 0, 64);
+    Cell* cells = cells_.get();
+    Block* blocks = blocks_.get();
+    int* open = open_.get();
+    int* lines = lines_.get();
+    lines[0] = 0;
+    // Cursors: counts are stored when the stretch ends.
+    Cell* cell = cells;     // the next cell
+    Cell* first = cells;    // the current line's first cell
+    Block* block = blocks;  // the next block
+    int* line = lines;      // the current line's entry
+    size_t above = 0;       // the columns of the line before
+    size_t start = b;       // of the current cell
+    // Ends the cell at 'at' with c; returns whether the stretch ends there.
+    auto end_cell = [&](size_t at, char c) {
+      const int32_t width = static_cast<int32_t>(at - start);
+      start = at + 1;
+      const size_t col = static_cast<size_t>(cell - first);
+      if (c & 1) {  // '\t' or '\v'
+        if (col >= above) {
+          open[col] = static_cast<int>(block - blocks);
+          *block++ = Block{0, 0};
+        }
+        const int in = open[col];
+        Block& to = blocks[in];
+        // An empty cell ended by '\v' leaves its block discardable.
+        to.width = std::max(to.width, width + static_cast<int32_t>(width != 0 || c == '\t'));
+        ++to.cells;
+        *cell++ = Cell{width, in};
+        return false;
+      }
+      *cell++ = Cell{width, 0};
+      *++line = static_cast<int>(cell - cells);
+      if (c == '\f' || col == 0) {
+        ncells_ = static_cast<size_t>(cell - cells);
+        nlines_ = static_cast<size_t>(line - lines);
+        nblocks_ = static_cast<size_t>(block - blocks);
+        return true;
+      }
+      above = col;
+      first = cell;
+      return false;
     };
-    size_t start = b;   // of the current cell
     bool high = false;  // the current cell has bytes outside ASCII
-    const __m128i nine = _mm_set1_epi8('\t');
-    const __m128i three = _mm_set1_epi8(3);  // '\t' to '\f' less '\t'
-    const __m128i ones = _mm_set1_epi8(-1);  // kEscape
     char tail[16];
     for (size_t i = b; i < n; i += 16) {
       const char* q = p + i;
@@ -402,33 +434,36 @@ class SimpleAligner {
         q = tail;
       }
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-      const __m128i t = _mm_sub_epi8(x, nine);
-      const __m128i escapes = _mm_cmpeq_epi8(x, ones);
-      const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, three), t), escapes);
+      const __m128i t = _mm_sub_epi8(x, _mm_set1_epi8('\t'));
+      const __m128i escapes = _mm_cmpeq_epi8(x, _mm_set1_epi8(-1));  // kEscape
+      // '\t' to '\f', less '\t', are 0 to 3.
+      const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(3)), t), escapes);
       unsigned m = static_cast<unsigned>(_mm_movemask_epi8(ends));
       unsigned hi = static_cast<unsigned>(_mm_movemask_epi8(x)) & ~m;  // bytes outside ASCII
       if (m == 0) {
         high |= hi != 0;
         continue;
       }
-      // Room for a cell per byte and a line per byte, and the end.
-      if (cells_size_ < ncells + 16) Grow(&cells_, &cells_size_, ncells, ncells + 16);
-      if (lines_size_ < nlines + 18) Grow(&lines_, &lines_size_, nlines + 1, nlines + 18);
-      Cell* const cells = cells_.get();
-      int* const lines = lines_.get();
+      if (size_ < static_cast<size_t>(cell - cells) + 16) {
+        const size_t ncells = static_cast<size_t>(cell - cells);
+        const size_t nfirst = static_cast<size_t>(first - cells);
+        const size_t nblocks = static_cast<size_t>(block - blocks);
+        const size_t nlines = static_cast<size_t>(line - lines);
+        GrowAll(ncells, nlines + 1, nblocks, ncells + 16);
+        cells = cells_.get();
+        blocks = blocks_.get();
+        open = open_.get();
+        lines = lines_.get();
+        cell = cells + ncells;
+        first = cells + nfirst;
+        block = blocks + nblocks;
+        line = lines + nlines;
+      }
       if (!high && (hi | static_cast<unsigned>(_mm_movemask_epi8(escapes))) == 0) {
         // ASCII without escapes, the usual case: every end ends a cell.
         for (; m != 0; m &= m - 1) {
           const unsigned k = static_cast<unsigned>(std::countr_zero(m));
-          const size_t at = i + k;
-          const char c = q[k];
-          cells[ncells++] = Cell{static_cast<int32_t>(at - start), c == '\t'};
-          start = at + 1;
-          if (c == '\n' || c == '\f') {
-            lines[++nlines] = static_cast<int>(ncells);
-            if (c == '\f' || ncells - first == 1) return end(at + 1);
-            first = ncells;
-          }
+          if (end_cell(i + k, q[k])) return i + k + 1;
         }
         continue;
       }
@@ -437,19 +472,11 @@ class SimpleAligner {
         const unsigned before = (1u << k) - 1;
         high |= (hi & before) != 0;
         hi &= ~before;
-        const size_t at = i + k;
         const char c = q[k];
         if (c == kEscape) return 0;
-        const bool line_end = c == '\n' || c == '\f';
-        if (!line_end && high) return 0;
-        cells[ncells++] = Cell{static_cast<int32_t>(at - start), c == '\t'};
-        start = at + 1;
+        if (high && c != '\n' && c != '\f') return 0;
         high = false;
-        if (line_end) {
-          lines[++nlines] = static_cast<int>(ncells);
-          if (c == '\f' || ncells - first == 1) return end(at + 1);
-          first = ncells;
-        }
+        if (end_cell(i + k, c)) return i + k + 1;
       }
       high |= hi != 0;
     }
@@ -457,55 +484,27 @@ class SimpleAligner {
   }
 #endif
 
-  // The column blocks, as the tabwriter finds them: returns room enough
-  // for the layout of a stretch of size bytes.
-  size_t FindBlocks(size_t size) {
-    blocks_.clear();
-    Cell* const cells = cells_.get();
-    const int* const lines = lines_.get();
-    const int nlines = static_cast<int>(nlines_);
-    int nopen = 0;
-    for (int line = 0; line < nlines; ++line) {
-      const int begin = lines[line];
-      const int ncols = lines[line + 1] - begin - 1;
-      if (nopen > ncols) nopen = ncols;
-      if (nopen < ncols) {
-        if (open_.size() < static_cast<size_t>(ncols)) open_.resize(static_cast<size_t>(ncols));
-        for (; nopen < ncols; ++nopen) {
-          open_[static_cast<size_t>(nopen)] = static_cast<int>(blocks_.size());
-          blocks_.push_back(Block{0, 0, 0, true});
-        }
-      }
-      Block* const blocks = blocks_.data();
-      const int* const open = open_.data();
-      for (int c = 0; c < ncols; ++c) {
-        Cell& cell = cells[begin + c];
-        const int at = open[c];
-        Block& block = blocks[at];
-        block.width = std::max(block.width, cell.width + 1);
-        if (cell.width > 0 || cell.block != 0) block.discardable = false;
-        ++block.cells;
-        cell.block = at;
-      }
-    }
-    size_t room = size + 32;
-    for (Block& block : blocks_) {
-      if (block.discardable) block.width = 0;
-      block.tabs = (block.width + 7) / 8;
-      room += static_cast<size_t>(block.cells) * static_cast<size_t>(block.width + 1);
-    }
-    return room;
+  // Gives every array room for want cells, with the first of each kept
+  // (open's columns are fewer than the cells).
+  void GrowAll(size_t ncells, size_t nlines, size_t nblocks, size_t want) {
+    const size_t bigger = std::max(want, 2 * size_);
+    Grow(&cells_, ncells, bigger);
+    Grow(&blocks_, nblocks, bigger);
+    Grow(&open_, std::min(ncells, size_), bigger);
+    Grow(&lines_, nlines, bigger + 1);
+    size_ = bigger;
   }
 
-  // Cells and lines in use are at the front.
+  // The arrays in use are at the front, each with size_ elements (lines
+  // one more).
   std::unique_ptr<Cell[]> cells_;
-  size_t cells_size_ = 0;
-  size_t ncells_ = 0;
+  std::unique_ptr<Block[]> blocks_;
+  std::unique_ptr<int[]> open_;   // the block of each column open at the line at hand
   std::unique_ptr<int[]> lines_;  // index of each line's first cell, and the end
-  size_t lines_size_ = 0;
+  size_t size_ = 0;
+  size_t ncells_ = 0;
   size_t nlines_ = 0;
-  std::vector<Block> blocks_;
-  std::vector<int> open_;  // the block of each column open at the line at hand
+  size_t nblocks_ = 0;
 };
 
 }  // namespace
