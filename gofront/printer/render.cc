@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "gofront/printer/printer_impl.h"
 #include "platform/tabwriter/tabwriter.h"
@@ -300,43 +299,46 @@ class SimpleAligner {
   // room it gave: leading empty cells as tabs, the others padded with
   // blanks to their block's width, blanks and tabs at line ends dropped.
   // Returns the end.
-  char* LayOut(const char* p, size_t b, size_t n, char* d) const {
+  __attribute__((noinline)) char* LayOut(const char* p, size_t b, size_t n, char* d) const {
     const Cell* const cells = cells_.get();
     const Block* const blocks = blocks_.get();
     const int* const lines = lines_.get();
-    const int nlines = static_cast<int>(nlines_);
-    auto copy = [p, n](char* to, size_t from, size_t len) {
-      if (len <= 16 && from + 16 <= n) {
-        std::memcpy(to, p + from, 16);  // the room has 16 bytes to spare
+    const int* const lines_end = lines + nlines_;
+    const char* const end = p + n;
+    auto copy = [end](char* to, const char* from, size_t len) {
+      if (len <= 16 && end - from >= 16) {
+        std::memcpy(to, from, 16);  // the room has 16 bytes to spare
       } else {
-        std::memcpy(to, p + from, len);
+        std::memcpy(to, from, len);
       }
       return to + len;
     };
-    size_t at = b;  // where the next cell's text starts: each starts after the byte that ends the one before
-    for (int line = 0; line < nlines; ++line) {
-      const int last = lines[line + 1] - 1;
+    const char* s = p + b;  // the next cell's text: each starts after the byte that ends the one before
+    const Cell* cell = cells;
+    for (const int* line = lines; line < lines_end; ++line) {
+      const Cell* const last = cells + line[1] - 1;
       char* const keep = d;
-      int k = lines[line];
-      for (; k < last && cells[k].width == 0; ++k) {
-        const int tabs = (blocks[cells[k].block].width + 7) / 8;
+      for (; cell < last && cell->width == 0; ++cell) {
+        const unsigned tabs = (static_cast<unsigned>(blocks[cell->block].width) + 7) / 8;
         if (tabs == 1) {
           *d++ = '\t';
         } else if (tabs > 0) {
-          std::memset(d, '\t', static_cast<size_t>(tabs));
+          std::memset(d, '\t', tabs);
           d += tabs;
         }
-        ++at;
+        ++s;
       }
-      for (; k < last; ++k) {
-        const Cell& cell = cells[k];
-        d = copy(d, at, static_cast<size_t>(cell.width));
-        const int pad = blocks[cell.block].width - cell.width;
+      for (; cell < last; ++cell) {
+        const size_t width = static_cast<size_t>(cell->width);
+        d = copy(d, s, width);
+        const int pad = blocks[cell->block].width - cell->width;
         if (pad > 0) d = Blanks(d, pad);
-        at += static_cast<size_t>(cell.width) + 1;
+        s += width + 1;
       }
-      d = copy(d, at, static_cast<size_t>(cells[last].width));
-      at += static_cast<size_t>(cells[last].width) + 1;
+      const size_t width = static_cast<size_t>(cell->width);
+      d = copy(d, s, width);
+      s += width + 1;
+      ++cell;
       while (d > keep && (d[-1] == ' ' || d[-1] == '\t')) --d;
       *d++ = '\n';
     }
@@ -389,25 +391,25 @@ class SimpleAligner {
     lines[0] = 0;
     // Cursors: counts are stored when the stretch ends.
     Cell* cell = cells;     // the next cell
-    Cell* first = cells;    // the current line's first cell
     Block* block = blocks;  // the next block
     int* line = lines;      // the current line's entry
-    size_t above = 0;       // the columns of the line before
-    size_t start = b;       // of the current cell
+    const Cell* limit = cells + size_ - 16;
+    size_t col = 0;    // of the next cell in its line
+    size_t above = 0;  // the columns of the line before
+    size_t start = b;  // of the current cell
     // Ends the cell at 'at' with c; returns whether the stretch ends there.
     auto end_cell = [&](size_t at, char c) {
       const int32_t width = static_cast<int32_t>(at - start);
       start = at + 1;
-      const size_t col = static_cast<size_t>(cell - first);
       if (c & 1) {  // '\t' or '\v'
         if (col >= above) {
           open[col] = static_cast<int>(block - blocks);
           *block++ = Block{0, 0};
         }
-        const int in = open[col];
+        const int in = open[col++];
         Block& to = blocks[in];
         // An empty cell ended by '\v' leaves its block discardable.
-        to.width = std::max(to.width, width + static_cast<int32_t>(width != 0 || c == '\t'));
+        to.width = std::max(to.width, width + static_cast<int32_t>((width | (c ^ '\v')) != 0));
         ++to.cells;
         *cell++ = Cell{width, in};
         return false;
@@ -421,7 +423,7 @@ class SimpleAligner {
         return true;
       }
       above = col;
-      first = cell;
+      col = 0;
       return false;
     };
     bool high = false;  // the current cell has bytes outside ASCII
@@ -444,9 +446,8 @@ class SimpleAligner {
         high |= hi != 0;
         continue;
       }
-      if (size_ < static_cast<size_t>(cell - cells) + 16) {
+      if (cell > limit) {
         const size_t ncells = static_cast<size_t>(cell - cells);
-        const size_t nfirst = static_cast<size_t>(first - cells);
         const size_t nblocks = static_cast<size_t>(block - blocks);
         const size_t nlines = static_cast<size_t>(line - lines);
         GrowAll(ncells, nlines + 1, nblocks, ncells + 16);
@@ -455,9 +456,9 @@ class SimpleAligner {
         open = open_.get();
         lines = lines_.get();
         cell = cells + ncells;
-        first = cells + nfirst;
         block = blocks + nblocks;
         line = lines + nlines;
+        limit = cells + size_ - 16;
       }
       if (!high && (hi | static_cast<unsigned>(_mm_movemask_epi8(escapes))) == 0) {
         // ASCII without escapes, the usual case: every end ends a cell.
