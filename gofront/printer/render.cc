@@ -300,10 +300,7 @@ class SimpleAligner {
   // blanks to their block's width, blanks and tabs at line ends dropped.
   // Returns the end.
   __attribute__((noinline)) char* LayOut(const char* p, size_t b, size_t n, char* d) const {
-    const Cell* const cells = cells_.get();
     const Block* const blocks = blocks_.get();
-    const int* const lines = lines_.get();
-    const int* const lines_end = lines + nlines_;
     const char* const end = p + n;
     auto copy = [end](char* to, const char* from, size_t len) {
       if (len <= 16 && end - from >= 16) {
@@ -314,11 +311,10 @@ class SimpleAligner {
       return to + len;
     };
     const char* s = p + b;  // the next cell's text: each starts after the byte that ends the one before
-    const Cell* cell = cells;
-    for (const int* line = lines; line < lines_end; ++line) {
-      const Cell* const last = cells + line[1] - 1;
+    const Cell* cell = cells_.get();
+    for (const Cell* const cells_end = cell + ncells_; cell < cells_end;) {
       char* const keep = d;
-      for (; cell < last && cell->width == 0; ++cell) {
+      for (; cell->block >= 0 && cell->width == 0; ++cell) {
         const unsigned tabs = (static_cast<unsigned>(blocks[cell->block].width) + 7) / 8;
         if (tabs == 1) {
           *d++ = '\t';
@@ -328,7 +324,7 @@ class SimpleAligner {
         }
         ++s;
       }
-      for (; cell < last; ++cell) {
+      for (; cell->block >= 0; ++cell) {
         const size_t width = static_cast<size_t>(cell->width);
         d = copy(d, s, width);
         const int pad = blocks[cell->block].width - cell->width;
@@ -350,14 +346,13 @@ class SimpleAligner {
     cells_.reset();
     blocks_.reset();
     open_.reset();
-    lines_.reset();
     size_ = 0;
   }
 
  private:
   struct Cell {
     int32_t width;  // bytes
-    int32_t block;  // of the cell's column, for all but a line's last cell
+    int32_t block;  // of the cell's column; -1 for a line's last cell
   };
   struct Block {
     // The widest cell's width plus the padding; 0 for a block of empty
@@ -376,23 +371,20 @@ class SimpleAligner {
   }
 
 #if defined(__SSE2__)
-  // Finds the cells and lines, 16 bytes at a time (the last ones from a
+  // Finds the cells, 16 bytes at a time (the last ones from a
   // copy), and the column blocks as the tabwriter finds them: a cell
   // continues the block of its column in the line above if that line has
   // a cell beyond it, else it opens one. Returns the stretch's end or 0.
   __attribute__((noinline)) size_t Split(const char* p, size_t b, size_t n) {
     // Every array has room for a cell per byte of the block at hand
-    // (blocks and columns are no more than cells, lines one more).
-    if (size_ == 0) GrowAll(0, 0, 0, 64);
+    // (blocks and columns are no more than cells).
+    if (size_ == 0) GrowAll(0, 0, 64);
     Cell* cells = cells_.get();
     Block* blocks = blocks_.get();
     int* open = open_.get();
-    int* lines = lines_.get();
-    lines[0] = 0;
     // Cursors: counts are stored when the stretch ends.
     Cell* cell = cells;     // the next cell
     Block* block = blocks;  // the next block
-    int* line = lines;      // the current line's entry
     const Cell* limit = cells + size_ - 16;
     size_t col = 0;    // of the next cell in its line
     size_t above = 0;  // the columns of the line before
@@ -414,11 +406,9 @@ class SimpleAligner {
         *cell++ = Cell{width, in};
         return false;
       }
-      *cell++ = Cell{width, 0};
-      *++line = static_cast<int>(cell - cells);
+      *cell++ = Cell{width, -1};
       if (c == '\f' || col == 0) {
         ncells_ = static_cast<size_t>(cell - cells);
-        nlines_ = static_cast<size_t>(line - lines);
         nblocks_ = static_cast<size_t>(block - blocks);
         return true;
       }
@@ -449,15 +439,12 @@ class SimpleAligner {
       if (cell > limit) {
         const size_t ncells = static_cast<size_t>(cell - cells);
         const size_t nblocks = static_cast<size_t>(block - blocks);
-        const size_t nlines = static_cast<size_t>(line - lines);
-        GrowAll(ncells, nlines + 1, nblocks, ncells + 16);
+        GrowAll(ncells, nblocks, ncells + 16);
         cells = cells_.get();
         blocks = blocks_.get();
         open = open_.get();
-        lines = lines_.get();
         cell = cells + ncells;
         block = blocks + nblocks;
-        line = lines + nlines;
         limit = cells + size_ - 16;
       }
       if (!high && (hi | static_cast<unsigned>(_mm_movemask_epi8(escapes))) == 0) {
@@ -487,24 +474,20 @@ class SimpleAligner {
 
   // Gives every array room for want cells, with the first of each kept
   // (open's columns are fewer than the cells).
-  void GrowAll(size_t ncells, size_t nlines, size_t nblocks, size_t want) {
+  void GrowAll(size_t ncells, size_t nblocks, size_t want) {
     const size_t bigger = std::max(want, 2 * size_);
     Grow(&cells_, ncells, bigger);
     Grow(&blocks_, nblocks, bigger);
     Grow(&open_, std::min(ncells, size_), bigger);
-    Grow(&lines_, nlines, bigger + 1);
     size_ = bigger;
   }
 
-  // The arrays in use are at the front, each with size_ elements (lines
-  // one more).
-  std::unique_ptr<Cell[]> cells_;
+  // The arrays in use are at the front, each with size_ elements.
+  std::unique_ptr<Cell[]> cells_;  // line by line
   std::unique_ptr<Block[]> blocks_;
-  std::unique_ptr<int[]> open_;   // the block of each column open at the line at hand
-  std::unique_ptr<int[]> lines_;  // index of each line's first cell, and the end
+  std::unique_ptr<int[]> open_;  // the block of each column open at the line at hand
   size_t size_ = 0;
   size_t ncells_ = 0;
-  size_t nlines_ = 0;
   size_t nblocks_ = 0;
 };
 
