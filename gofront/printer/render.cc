@@ -371,7 +371,7 @@ class SimpleAligner {
   }
 
 #if defined(__SSE2__)
-  // Finds the cells, 16 bytes at a time (the last ones from a
+  // Finds the cells, 32 bytes at a time (the last ones from a
   // copy), and the column blocks as the tabwriter finds them: a cell
   // continues the block of its column in the line above if that line has
   // a cell beyond it, else it opens one. Returns the stretch's end or 0.
@@ -385,7 +385,7 @@ class SimpleAligner {
     // Cursors: counts are stored when the stretch ends.
     Cell* cell = cells;     // the next cell
     Block* block = blocks;  // the next block
-    const Cell* limit = cells + size_ - 16;
+    const Cell* limit = cells + size_ - 32;
     size_t col = 0;    // of the next cell in its line
     size_t above = 0;  // the columns of the line before
     size_t start = b;  // of the current cell
@@ -417,21 +417,32 @@ class SimpleAligner {
       return false;
     };
     bool high = false;  // the current cell has bytes outside ASCII
-    char tail[16];
-    for (size_t i = b; i < n; i += 16) {
-      const char* q = p + i;
-      if (n - i < 16) {
-        std::memset(tail, 0, sizeof tail);
-        std::memcpy(tail, q, n - i);
-        q = tail;
-      }
+    // Bits for the ends (and escapes), the escapes and the bytes outside
+    // ASCII among the 16 bytes at q.
+    auto classify = [](const char* q, unsigned* escape, unsigned* outside) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
       const __m128i t = _mm_sub_epi8(x, _mm_set1_epi8('\t'));
       const __m128i escapes = _mm_cmpeq_epi8(x, _mm_set1_epi8(-1));  // kEscape
       // '\t' to '\f', less '\t', are 0 to 3.
       const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(3)), t), escapes);
-      unsigned m = static_cast<unsigned>(_mm_movemask_epi8(ends));
-      unsigned hi = static_cast<unsigned>(_mm_movemask_epi8(x)) & ~m;  // bytes outside ASCII
+      *escape = static_cast<unsigned>(_mm_movemask_epi8(escapes));
+      *outside = static_cast<unsigned>(_mm_movemask_epi8(x));
+      return static_cast<unsigned>(_mm_movemask_epi8(ends));
+    };
+    char tail[32];
+    for (size_t i = b; i < n; i += 32) {
+      const char* q = p + i;
+      if (n - i < 32) {
+        std::memset(tail, 0, sizeof tail);
+        std::memcpy(tail, q, n - i);
+        q = tail;
+      }
+      unsigned escape0, escape1, high0, high1;
+      const unsigned m0 = classify(q, &escape0, &high0);
+      const unsigned m1 = classify(q + 16, &escape1, &high1);
+      unsigned m = m0 | m1 << 16;
+      unsigned hi = (high0 | high1 << 16) & ~m;  // bytes outside ASCII
+      const unsigned escapes = escape0 | escape1 << 16;
       if (m == 0) {
         high |= hi != 0;
         continue;
@@ -439,15 +450,15 @@ class SimpleAligner {
       if (cell > limit) {
         const size_t ncells = static_cast<size_t>(cell - cells);
         const size_t nblocks = static_cast<size_t>(block - blocks);
-        GrowAll(ncells, nblocks, ncells + 16);
+        GrowAll(ncells, nblocks, ncells + 32);
         cells = cells_.get();
         blocks = blocks_.get();
         open = open_.get();
         cell = cells + ncells;
         block = blocks + nblocks;
-        limit = cells + size_ - 16;
+        limit = cells + size_ - 32;
       }
-      if (!high && (hi | static_cast<unsigned>(_mm_movemask_epi8(escapes))) == 0) {
+      if (!high && (hi | escapes) == 0) {
         // ASCII without escapes, the usual case: every end ends a cell.
         for (; m != 0; m &= m - 1) {
           const unsigned k = static_cast<unsigned>(std::countr_zero(m));
