@@ -371,13 +371,13 @@ class SimpleAligner {
   }
 
 #if defined(__SSE2__)
-  // Finds the cells, 32 bytes at a time (the last ones from a
-  // copy), and the column blocks as the tabwriter finds them: a cell
-  // continues the block of its column in the line above if that line has
-  // a cell beyond it, else it opens one. Returns the stretch's end or 0.
+  // Finds the cells, 32 bytes at a time (the last ones from a copy), and
+  // the column blocks as the tabwriter finds them: a cell continues the
+  // block of its column in the line above if that line has a cell beyond
+  // it, else it opens one. Returns the stretch's end or 0.
   __attribute__((noinline)) size_t Split(const char* p, size_t b, size_t n) {
-    // Every array has room for a cell per byte of the block at hand
-    // (blocks and columns are no more than cells).
+    // Every array keeps room for a cell per byte of the 32 at hand (blocks
+    // and columns are no more than cells).
     if (size_ == 0) GrowAll(0, 0, 64);
     Cell* cells = cells_.get();
     Block* blocks = blocks_.get();
