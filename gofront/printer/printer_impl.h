@@ -695,7 +695,8 @@ class Printer {
   // The same for the parameters and results of sig, without "func".
   bool TryOneLineSignature(const ast::FuncType* sig);
   bool OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool signature);
-  [[gnu::always_inline]] bool OneLineStart(Pos start);
+  [[gnu::always_inline]] bool OneLineStart(Pos start, int line, Pos lo);
+  [[gnu::always_inline]] bool OneLineBreak(Pos start, int line, Pos lo);
   [[gnu::always_inline]] void OneLineCommit(const OneLineResult& r, int line, Pos lo);
   // The binary facts that the one-line sizer and writer space operators by.
   auto BinaryWalk() {

@@ -1025,21 +1025,87 @@ int Printer::NodeSize(const ast::Node* n, int max_size, Pos start) {
 }
 
 // What the printer does before the first token of something the writer is
-// about to write at start, when that token would not take the short path
-// (at the start of a line, say): the comments before it, the pending
-// whitespace, the line to record, as if for a token of no bytes. Should the
-// writer then fail, the first token prints as it would have, with nothing
-// left pending. The upcoming token matters to comments only when it closes
-// a list, which a first token does not; a token that would run into the
-// one before is left to the printer. False when the writer may not go on.
-inline bool Printer::OneLineStart(Pos start) {
+// about to write at start, on the given line, which begins at lo, when that
+// token would not take the short path (at the start of a line, say): the
+// comments before it, the pending whitespace, the line to record, as if for
+// a token of no bytes. Should the writer then fail, the first token prints
+// as it would have, with nothing left pending. The upcoming token matters to
+// comments only when it closes a list, which a first token does not; a token
+// that would run into the one before is left to the printer. False when the
+// writer may not go on.
+inline bool Printer::OneLineStart(Pos start, int line, Pos lo) {
   if (out_column_ != 1 && QuickBlank() && !line_ptr_) return true;
   if (nws_ == 0 && last_tok_ != Tok::ILLEGAL) return false;
+  if (OneLineBreak(start, line, lo)) return out_column_ != 1;
   SetPos(start);
   last_tok_ = Tok::IDENT;
   SlowItem({}, false, false);
   last_tok_ = Tok::ILLEGAL;
   return out_column_ != 1 && nws_ == 0 && !line_ptr_;
+}
+
+// The usual case of that, where no comment is due before start and the
+// pending whitespace is a few indentation changes and then line breaks:
+// what SlowItem does for a token of no bytes that starts a line (see
+// LineStart), without the token, its call or a look-up of start's line.
+// False, with nothing changed, for any other case.
+inline bool Printer::OneLineBreak(Pos start, int line, Pos lo) {
+  const int offset = shared_->lines->Offset(start);
+  const int nws = nws_;
+  if (comment_offset_ < offset || static_cast<unsigned>(nws - 1) > 3) return false;
+  int i = 0;
+  int indent = indent_;
+  if (nws != 1 || (wsbuf_[0] != kNewline && wsbuf_[0] != kFormfeed)) {
+    while (i < nws && (wsbuf_[i] == kIndent || wsbuf_[i] == kUnindent)) ++i;
+    if (i == nws) return false;
+    for (int j = i; j < nws; ++j)
+      if (wsbuf_[j] != kNewline && wsbuf_[j] != kFormfeed) return false;
+    for (int j = 0; j < i; ++j) indent = std::max(indent + (wsbuf_[j] == kIndent ? 1 : -1), 0);
+  }
+  const int tabs = base_indent_ + indent;
+  // Each line break, and the place of the token, has at most 8 tabs before
+  // it, written a word at a time, in the room that LineStart asks for.
+  if (static_cast<unsigned>(tabs) > 8 || cap_ - used_ < 9 * 5 + 16) return false;
+  indent_ = indent;
+  constexpr uint64_t kTabs = 0x0909090909090909ull;
+  char* const d0 = out_->data() + used_;
+  char* d = d0;
+  char ch = wsbuf_[i];
+  if (end_alignment_) {
+    ch = '\f';
+    end_alignment_ = false;
+  }
+  if (out_column_ == 1) {
+    std::memcpy(d, &kTabs, 8);
+    d += tabs;
+  }
+  *d++ = ch;
+  for (int j = i + 1; j < nws; ++j) {
+    std::memcpy(d, &kTabs, 8);
+    d += tabs;
+    *d++ = wsbuf_[j];
+  }
+  std::memcpy(d, &kTabs, 8);
+  d += tabs;
+  const int k = static_cast<int>(d - d0);
+  used_ += static_cast<size_t>(k);
+  written_ += k;
+  out_line_ += nws - i;
+  nws_ = 0;
+  out_column_ = 1 + tabs;
+  pos_offset_ = offset;
+  pos_line_ = line;
+  pos_column_ = start - lo + 1;
+  pos_has_file_ = 1;
+  last_line_ = line;
+  last_has_file_ = 1;
+  *(line_ptr_ ? line_ptr_ : &line_sink_) = out_line_;
+  line_ptr_ = nullptr;
+  quick_stop_ = comment_offset_;
+  implied_semi_ = false;
+  after_frozen_ = false;
+  last_tok_ = Tok::ILLEGAL;
+  return true;
 }
 
 // Takes over the state that the writer's tokens, written up to r.at and
@@ -1078,9 +1144,9 @@ bool Printer::TryOneLineSignature(const ast::FuncType* sig) {
 bool Printer::OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool signature) {
   const LineTable& lt = *shared_->lines;
   if (!lt.Contains(start) || pos_line_ <= 0) return false;
-  if (!OneLineStart(start)) return false;
   Pos lo, hi;
   const int line = lt.LineExtent(start, &lo, &hi);
+  if (!OneLineStart(start, line, lo)) return false;
   if (prewritten_.node == x) {
     // Written ahead while its list measured it: usable unless a comment
     // lies among its tokens (the last starts before r.cur).

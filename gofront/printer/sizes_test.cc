@@ -220,5 +220,56 @@ TEST(OneLineWriterTest, TokensThatRunTogether) {
   EXPECT_EQ(Format(want), want);
 }
 
+// The writer's first token at the start of a line takes the line breaks
+// and indentation changes before it, blank lines kept: after a block
+// opens, past eight tabs, after comments, at the end of an alignment and
+// in a literal's list.
+TEST(OneLineWriterTest, LineStarts) {
+  const std::string want =
+      "package p\n"
+      "\n"
+      "func f() {\n"
+      "\tx := a + b\n"
+      "\tif x > 0 {\n"
+      "\t\tg(x, y)\n"
+      "\n"
+      "\t\th(x + 1)\n"
+      "\t}\n"
+      "\tfor {\n"
+      "\t\tswitch {\n"
+      "\t\tcase a:\n"
+      "\t\t\tif b {\n"
+      "\t\t\t\tfor {\n"
+      "\t\t\t\t\tif c {\n"
+      "\t\t\t\t\t\tif d {\n"
+      "\t\t\t\t\t\t\tif e {\n"
+      "\t\t\t\t\t\t\t\tif f {\n"
+      "\t\t\t\t\t\t\t\t\tg(a, b)\n"
+      "\t\t\t\t\t\t\t\t\th(a + b)\n"
+      "\t\t\t\t\t\t\t\t}\n"
+      "\t\t\t\t\t\t\t}\n"
+      "\t\t\t\t\t\t}\n"
+      "\t\t\t\t\t}\n"
+      "\t\t\t\t}\n"
+      "\t\t\t}\n"
+      "\t\t}\n"
+      "\t}\n"
+      "\t// A comment before it.\n"
+      "\tg(x, y) // and after it\n"
+      "\t/* inline */ g(a + b)\n"
+      "\tvar (\n"
+      "\t\ta   = 1\n"
+      "\t\tbcd = 2\n"
+      "\t)\n"
+      "\tg(a, bcd)\n"
+      "\tm := map[string]int{\n"
+      "\t\t\"a\": 1,\n"
+      "\n"
+      "\t\t\"bcd\": f(a + b),\n"
+      "\t}\n"
+      "}\n";
+  EXPECT_EQ(Format(want), want);
+}
+
 }  // namespace
 }  // namespace gofront::printer
