@@ -355,9 +355,12 @@ class OneLineSizer {
   size_t room_ = 0;  // out_->size()
   size_t at_ = 0;
   Pos cur_ = 0;
+  // Apart, so that the printer's copy of the two, which lie side by side
+  // there, reads each on its own: a read of both at once would wait for
+  // the writer's two stores to reach the cache.
   Tok last_real_ = Tok::ILLEGAL;
-  Tok prev_real_ = Tok::ILLEGAL;
   bool implied_semi_ = false;
+  Tok prev_real_ = Tok::ILLEGAL;
   bool failed_ = false;
   long steps_ = 0;
 };
