@@ -328,6 +328,36 @@ class OneLineSizer {
   [[gnu::noinline]] bool LongLit(const ast::BasicLit* x);
   bool PutLit(const ast::BasicLit* x, std::string_view text, char* d);
   [[gnu::noinline]] bool Selector(const ast::SelectorExpr* x, int depth);
+  // Selector, with the writer's common case of a name's selector (a
+  // package's name or a field), both names short and on the line, inline:
+  // one check for room and no frame.
+  [[gnu::always_inline]] bool Selection(const ast::SelectorExpr* x, int depth) {
+    if constexpr (kWrite) {
+      if (x->x->kind == Kind::Ident && PutQualified(static_cast<const ast::Ident*>(x->x), x->sel)) return true;
+    }
+    return Selector(x, depth);
+  }
+  // Writes "a.b" as Selector would, the name a counted as a step; false,
+  // with nothing written, unless both are short and on the line.
+  [[gnu::always_inline]] bool PutQualified(const ast::Ident* a, const ast::Ident* b) {
+    const size_t na = a->name.size(), nb = b->name.size();
+    if ((na - 1 >= kSpellingRoom) | (nb - 1 >= kSpellingRoom) || at_ + 2 * kSpellingRoom + 2 > room_ ||
+        !On(a->name_pos) || !On(b->name_pos)) {
+      return false;
+    }
+    char* d = out_->data() + at_;
+    CopyBytes(d, a->name.data(), na);
+    d[na] = '.';
+    CopyBytes(d + na + 1, b->name.data(), nb);
+    at_ += na + 1 + nb;
+    ++steps_;
+    cur_ = b->name_pos + static_cast<int>(nb);
+    last_ = Tok::IDENT;
+    last_real_ = Tok::IDENT;
+    prev_real_ = Tok::IDENT;  // a, which the period moved there
+    implied_semi_ = true;
+    return true;
+  }
   [[gnu::noinline]] bool Call(const ast::CallExpr* x, int depth);
   [[gnu::noinline]] bool Composite(const ast::CompositeLit* x, int depth);
   [[gnu::noinline]] bool KeyValue(const ast::KeyValueExpr* x);
@@ -508,7 +538,7 @@ bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int d
     case Kind::BasicLit:
       return Lit(static_cast<const ast::BasicLit*>(e));
     case Kind::SelectorExpr:
-      return Selector(static_cast<const ast::SelectorExpr*>(e), depth);
+      return Selection(static_cast<const ast::SelectorExpr*>(e), depth);
     case Kind::CallExpr:
       return Call(static_cast<const ast::CallExpr*>(e), depth);
     case Kind::BinaryExpr:
@@ -594,7 +624,7 @@ bool OneLineSizer<WalkFn, kWrite>::Call(const ast::CallExpr* x, int depth) {
   const ast::Expr* fun = x->fun;
   if (kWrite && fun->kind == Kind::SelectorExpr) {
     ++steps_;
-    if (!Selector(static_cast<const ast::SelectorExpr*>(fun), depth)) return false;
+    if (!Selection(static_cast<const ast::SelectorExpr*>(fun), depth)) return false;
   } else if (!Expr(fun, token::kHighestPrec, depth)) {
     return false;
   }

@@ -220,6 +220,26 @@ TEST(OneLineWriterTest, TokensThatRunTogether) {
   EXPECT_EQ(Format(want), want);
 }
 
+// Selectors of names, which the writer takes as a whole when both names
+// are short: names of every length around the cut, and names on a later
+// line or after a comment, which the printer places.
+TEST(OneLineWriterTest, Selectors) {
+  const std::string want =
+      "package p\n\nfunc f() {\n"
+      "\tg(a.b, abcdefghijklmno.abcdefghijklmnop, abcdefghijklmnopq.r, s.abcdefghijklmnopq)\n"
+      "\tx = a.b.c + d.e*f.g\n"
+      "\ty := pkg.Name{a.b: c.d}\n"
+      "\th(a.\n"
+      "\t\tb, c)\n"
+      "\tk(a. /* c */ b)\n"
+      "\tpkg.Func(x)\n"
+      "\treturn p.q\n"
+      "}\n";
+  EXPECT_EQ(Format(want), want);
+  EXPECT_EQ(Format("package p\n\nfunc f() {\n\tm(a /* c */ .b)\n}\n"),
+            "package p\n\nfunc f() {\n\tm(a. /* c */ b)\n}\n");
+}
+
 // The writer's first token at the start of a line takes the line breaks
 // and indentation changes before it, blank lines kept: after a block
 // opens, past eight tabs, after comments, at the end of an alignment and
