@@ -139,6 +139,7 @@ class OneLineSizer {
   // and whether a line break after the last would end a statement.
   void StartWriting(std::string* out, size_t at, Tok last, Tok last_real, Tok prev_real) {
     out_ = out;
+    data_ = out->data();
     room_ = out->size();
     at_ = at;
     last_ = last;
@@ -177,11 +178,12 @@ class OneLineSizer {
   // Room for n more bytes and a blank.
   [[gnu::always_inline]] char* Room(size_t n) {
     if (at_ + n + 1 > room_) [[unlikely]] Grow(n);
-    return out_->data() + at_;
+    return data_ + at_;
   }
   [[gnu::noinline]] void Grow(size_t n) {
     out_->resize(std::max(out_->size() * 2, at_ + n + 256));
     room_ = out_->size();
+    data_ = out_->data();
   }
   // The writer's token at p, the position the printer gives it (0 for
   // none, where the token follows the one before): it must lie on the line.
@@ -279,7 +281,7 @@ class OneLineSizer {
       // the rest and a buffer to grow take a call.
       const size_t n = id->name.size();
       if (n - 1 >= kSpellingRoom || at_ + kSpellingRoom + 1 > room_) [[unlikely]] return LongName(id);
-      CopyBytes(out_->data() + at_, id->name.data(), n);
+      CopyBytes(data_ + at_, id->name.data(), n);
       at_ += n;
       cur_ = id->name_pos + static_cast<int>(n);
       last_ = Tok::IDENT;
@@ -345,7 +347,7 @@ class OneLineSizer {
         !On(a->name_pos) || !On(b->name_pos)) {
       return false;
     }
-    char* d = out_->data() + at_;
+    char* d = data_ + at_;
     CopyBytes(d, a->name.data(), na);
     d[na] = '.';
     CopyBytes(d + na + 1, b->name.data(), nb);
@@ -382,6 +384,7 @@ class OneLineSizer {
 
   // The writer's state.
   std::string* out_ = nullptr;
+  char* data_ = nullptr;  // out_->data(), which only Grow moves
   size_t room_ = 0;  // out_->size()
   size_t at_ = 0;
   Pos cur_ = 0;
@@ -570,7 +573,7 @@ bool OneLineSizer<WalkFn, kWrite>::Lit(const ast::BasicLit* x) {
     const bool as_is =
         kind == Tok::STRING || kind == Tok::CHAR || (kind == Tok::INT && (text.size() < 2 || text[0] != '0'));
     if (!as_is || text.size() >= kSpellingRoom || at_ + kSpellingRoom + 1 > room_) [[unlikely]] return LongLit(x);
-    return PutLit(x, text, out_->data() + at_);
+    return PutLit(x, text, data_ + at_);
   }
   std::string_view text = NormalizeNumber(x->lit_kind, x->value, scratch_);
   // Line breaks (raw strings over lines) end a measurement.
