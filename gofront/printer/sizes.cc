@@ -110,6 +110,25 @@ class OneLineSizer {
  public:
   OneLineSizer(Pos lo, Pos hi, int limit, std::string* scratch, const WalkFn& walk)
       : lo_(lo), hi_(hi), span_(static_cast<unsigned>(hi - lo)), limit_(limit), scratch_(scratch), walk_(walk) {}
+  // The writer, whose output goes to out from out[at] on, after the tokens
+  // last, last_real and prev_real.
+  OneLineSizer(Pos lo, Pos hi, std::string* scratch, const WalkFn& walk, std::string* out, size_t at, Tok last,
+               Tok last_real, Tok prev_real)
+      : lo_(lo),
+        hi_(hi),
+        span_(static_cast<unsigned>(hi - lo)),
+        limit_(INT_MAX),
+        last_(last),
+        scratch_(scratch),
+        walk_(walk),
+        out_(out),
+        data_(out->data()),
+        room_(out->size()),
+        at_(at),
+        last_real_(last_real),
+        prev_real_(prev_real) {
+    static_assert(kWrite);
+  }
 
   // Adds the size of x printed at precedence prec1 and binary depth depth,
   // or of statement s; false to give up. Inlined, so that the walk's
@@ -134,20 +153,11 @@ class OneLineSizer {
   // Past the limit the exact size no longer matters.
   int size() const { return size_; }
 
-  // The writer's output, from out[at] on, and where it stands after the
-  // walk: the source position after the last token, the last two tokens
-  // and whether a line break after the last would end a statement.
-  void StartWriting(std::string* out, size_t at, Tok last, Tok last_real, Tok prev_real) {
-    out_ = out;
-    data_ = out->data();
-    room_ = out->size();
-    at_ = at;
-    last_ = last;
-    last_real_ = last_real;
-    prev_real_ = prev_real;
-  }
   bool failed() const { return failed_; }
   size_t at() const { return at_; }
+  // Where the writer stands after the walk: the end of its output, the
+  // source position after the last token, the last two tokens and whether
+  // a line break after the last would end a statement.
   OneLineResult result() const { return {at_, cur_, last_, last_real_, prev_real_, implied_semi_}; }
   long steps() const { return steps_; }
 
@@ -1208,8 +1218,7 @@ bool Printer::OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool 
   if (room < hi - lo) hi = lo + std::max(room, 0);
 
   auto walk = BinaryWalk();
-  OneLineSizer<decltype(walk), true> w(lo, hi, INT_MAX, &scratch_, walk);
-  w.StartWriting(out_, used_, last_tok_, last_real_, prev_real_);
+  OneLineSizer<decltype(walk), true> w(lo, hi, &scratch_, walk, out_, used_, last_tok_, last_real_, prev_real_);
   if (nws_ == 1) w.Blank();
   const bool ok = (signature            ? w.Signature(static_cast<const ast::FuncType*>(x))
                    : Kind::BadStmt <= x->kind ? w.Stmt(static_cast<const ast::Stmt*>(x))
@@ -1232,8 +1241,8 @@ int Printer::Prewrite(const ast::Expr* x, Pos start) {
   Pos lo, hi;
   lt.LineExtent(start, &lo, &hi);
   auto walk = BinaryWalk();
-  OneLineSizer<decltype(walk), true> w(lo, hi, INT_MAX, &scratch_, walk);
-  w.StartWriting(&prewrite_, 0, Tok::ILLEGAL, kLastRealBefore, kPrevRealBefore);
+  OneLineSizer<decltype(walk), true> w(lo, hi, &scratch_, walk, &prewrite_, 0, Tok::ILLEGAL, kLastRealBefore,
+                                       kPrevRealBefore);
   if (!w.Expr(x, token::kLowestPrec, 1) || w.failed()) {
     NoteWasted(w.steps());
     return -1;
