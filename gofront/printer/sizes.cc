@@ -1029,14 +1029,14 @@ int Printer::NodeSize(const ast::Node* n, int max_size, Pos start) {
   int size;
   if (n->kind == ast::Kind::Ident || n->kind == ast::Kind::BasicLit) {
     // A lone name or literal is one token: its text is its size, unless
-    // it would break the line. A measuring printer comes to the same.
-    std::string_view text;
+    // it would break the line (which a name, of letters and digits, never
+    // does). A measuring printer comes to the same.
     if (n->kind == ast::Kind::Ident) {
-      text = static_cast<const ast::Ident*>(n)->name;
-    } else {
-      auto lit = static_cast<const ast::BasicLit*>(n);
-      text = NormalizeNumber(lit->lit_kind, lit->value, &scratch_);
+      const int name_size = static_cast<int>(static_cast<const ast::Ident*>(n)->name.size());
+      return name_size <= max_size ? name_size : max_size + 1;
     }
+    auto lit = static_cast<const ast::BasicLit*>(n);
+    std::string_view text = NormalizeNumber(lit->lit_kind, lit->value, &scratch_);
     bool fits = static_cast<int>(text.size()) <= max_size && !HasLineBreak(text);
     return fits ? static_cast<int>(text.size()) : max_size + 1;
   }
