@@ -73,6 +73,12 @@ inline std::string_view TrimRight(std::string_view s) {
 // byte after "//" and its blanks rules out most comments (a +build line has
 // a '+' there, or text outside ASCII that may be a blank).
 inline bool MaybeBuildLine(std::string_view t) {
+  // Most comments start "// " and a word: the fourth byte decides, without
+  // the loop over blanks.
+  if (t.size() > 3 && t[2] == ' ') {
+    const unsigned char c = static_cast<unsigned char>(t[3]);
+    if (c > ' ' && c < 0x80) return c == '+';
+  }
   size_t i = 2;
   while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r'))) ++i;
   if (i == t.size()) return false;
@@ -451,7 +457,7 @@ inline void Printer::EndLineStart(bool implied_semi) {
 // few indentation changes followed by line breaks, and no comment is due.
 // This is what Item does then, without its general whitespace loop.
 inline bool Printer::LineStart(std::string_view data, bool implied_semi) {
-  if (!out_ || frozen_ || pos_line_ <= 0 || comment_offset_ < pos_offset_) return false;
+  if (pos_offset_ > line_stop_ || pos_line_ <= 0) return false;
   const int nws = nws_;
   if (static_cast<unsigned>(nws - 1) > 3) return false;
   int i = 0;

@@ -792,7 +792,13 @@ class Printer {
   // printer, a frozen declaration or with a line to record.
   static constexpr int kNoQuick = INT_MIN;
   int quick_stop_ = kNoQuick;
-  void UpdateQuickStop() { quick_stop_ = out_ && !frozen_ && !line_ptr_ ? comment_offset_ : kNoQuick; }
+  // The same for tokens that start a line (LineStart), which may record
+  // the line.
+  int line_stop_ = kNoQuick;
+  void UpdateQuickStop() {
+    line_stop_ = out_ && !frozen_ ? comment_offset_ : kNoQuick;
+    quick_stop_ = line_ptr_ ? kNoQuick : line_stop_;
+  }
   void SetFrozen(bool f) {
     frozen_ = f;
     UpdateQuickStop();
