@@ -886,25 +886,37 @@ void Printer::WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const Co
 }
 
 void Printer::WriteComment(const CommentRef& c, SrcPos pos) {
-  std::string_view text = c.text;
-  int saved_indent = indent_;
+  const std::string_view text = c.text;
+  const bool line_comment = text.size() > 1 && text[1] == '/';
   constexpr std::string_view kLineDirective = "//line ";
-  if (text.size() >= kLineDirective.size() && text[2] == 'l' &&
-      std::memcmp(text.data(), kLineDirective.data(), kLineDirective.size()) == 0 &&
-      (!pos.IsValid() || pos.column == 1)) {
-    // Indentation would make a line directive invalid.
-    indent_ = 0;
+  const bool directive = text.size() >= kLineDirective.size() && text[2] == 'l' &&
+                         std::memcmp(text.data(), kLineDirective.data(), kLineDirective.size()) == 0 &&
+                         (!pos.IsValid() || pos.column == 1);
+  if (directive || (!line_comment && text.find('\n') != std::string_view::npos)) {
+    WriteCommentSlow(text, pos, directive);
+    return;
   }
+  // One line: nothing to re-indent.
+  if (line_comment && out_ && MaybeBuildLine(text)) NoteBuildLine(text);
+  if (!text.empty()) WriteString(pos, TrimRight(text), true);
+}
+
+void Printer::NoteBuildLine(std::string_view text) {
+  if (IsGoBuild(text)) {
+    go_build_.push_back(used_);
+  } else if (IsPlusBuild(text)) {
+    plus_build_.push_back(used_);
+  }
+}
+
+void Printer::WriteCommentSlow(std::string_view text, SrcPos pos, bool directive) {
+  const int saved_indent = indent_;
+  // Indentation would make a line directive invalid.
+  if (directive) indent_ = 0;
   const bool line_comment = text.size() > 1 && text[1] == '/';
   if (line_comment || text.find('\n') == std::string_view::npos) {
     // One line: nothing to re-indent.
-    if (line_comment && out_ && MaybeBuildLine(text)) {
-      if (IsGoBuild(text)) {
-        go_build_.push_back(used_);
-      } else if (IsPlusBuild(text)) {
-        plus_build_.push_back(used_);
-      }
-    }
+    if (line_comment && out_ && MaybeBuildLine(text)) NoteBuildLine(text);
     if (!text.empty()) WriteString(pos, TrimRight(text), true);
     indent_ = saved_indent;
     return;

@@ -646,6 +646,9 @@ class Printer {
   void WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const CommentRef* prev, Tok tok);
   // pos is PosFor(c.slash).
   void WriteComment(const CommentRef& c, SrcPos pos);
+  // Line directives and /*-comments with line breaks.
+  [[gnu::noinline]] void WriteCommentSlow(std::string_view text, SrcPos pos, bool directive);
+  [[gnu::noinline]] void NoteBuildLine(std::string_view text);
   void WriteCommentSuffix(bool needs_linebreak, bool* wrote_newline, bool* dropped_ff);
   void SetComment(const ast::CommentGroup* g);
 
