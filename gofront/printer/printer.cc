@@ -424,7 +424,7 @@ inline void Printer::EndItem(const SrcPos& next, std::string_view data, bool is_
     int n = std::min(next.line - pos_line_, kMaxNewlines);
     if (wrote_newline && n == kMaxNewlines) n = kMaxNewlines - 1;
     if (n > 0) {
-      WriteByte(dropped_ff ? '\f' : '\n', n);
+      WriteBreaks(dropped_ff ? '\f' : '\n', n);
       implied_semi = false;
     }
   }
@@ -807,7 +807,7 @@ void Printer::WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const Co
                                  Tok tok) {
   if (written_ == 0) return;  // nothing before the first comment
   if (pos.IsValid() && !last_has_file_) {
-    WriteByte('\f', kMaxNewlines);
+    WriteBreaks('\f', kMaxNewlines);
     return;
   }
   bool prev_is_line = prev && prev->text.size() > 1 && prev->text[1] == '/';
@@ -881,7 +881,7 @@ void Printer::WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const Co
     if (indent_ == 0 && dropped_linebreak) ++n;
     if (n == 0 && prev_is_line) n = 1;
     if (n < pending_breaks) n = pending_breaks;
-    if (n > 0) WriteByte('\f', std::min(n, kMaxNewlines));
+    if (n > 0) WriteBreaks('\f', std::min(n, kMaxNewlines));
   }
 }
 
@@ -976,7 +976,7 @@ void Printer::WriteCommentSuffix(bool needs_linebreak, bool* wrote_newline, bool
   }
   WriteWhitespace(nws_);
   if (needs_linebreak) {
-    WriteByte('\n', 1);
+    WriteBreaks('\n', 1);
     *wrote_newline = true;
   }
 }

@@ -505,6 +505,31 @@ class Printer {
     ++pos_column_;
     ++out_column_;
   }
+  // WriteByte(ch, n) for a line break ch (a newline or a formfeed) and n
+  // of 1 or 2, inline.
+  void WriteBreaks(char ch, int n) {
+    if (end_alignment_) {
+      ch = '\f';
+      end_alignment_ = false;
+    }
+    if (out_column_ == 1) WriteIndent();
+    if (out_) {
+      char* d = Room(2);
+      d[0] = ch;
+      d[n - 1] = ch;
+      used_ += static_cast<size_t>(n);
+    } else {
+      overflow_ = true;
+    }
+    written_ += n;
+    if (!frozen_) {
+      pos_offset_ += n;
+      pos_line_ += n;
+    }
+    out_line_ += n;
+    pos_column_ = 1;
+    out_column_ = 1;
+  }
   void WriteWhitespace(int n);
   void MeasureText(std::string_view s);
 
