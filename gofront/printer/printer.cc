@@ -376,7 +376,7 @@ void Printer::WriteWhitespace(int n) {
           --i;
           continue;
         }
-        WriteByte(static_cast<char>(ch), 1);
+        WriteBreaks(static_cast<char>(ch), 1);
         break;
       default:
         WriteByte(static_cast<char>(ch), 1);
