@@ -1156,10 +1156,11 @@ bool Printer::IndentList(const ast::List<ast::Expr*>& list) {
 void Printer::Stmt(const ast::Stmt* stmt, bool next_is_rbrace) {
   if (overflow_) return;
   const Pos start = ast::Start(stmt);
-  SetPos(start);
   // Simple statements on one line print as their expressions do (the
-  // writer takes every statement kind, as TryOneLine would).
+  // writer takes every statement kind, as TryOneLine would); the writer
+  // moves to the statement's start itself.
   if (IsSimpleStmt(stmt->kind) && OneLineOn() && OneLine(stmt, start, 0, 0, false)) return;
+  SetPos(start);
   switch (stmt->kind) {
     case Kind::BadStmt:
       Text("BadStmt");
