@@ -1055,7 +1055,7 @@ void Printer::Block(const ast::BlockStmt* b, int nindent) {
   StmtList(b->list.begin(), b->list.size(), nindent, true);
   Linebreak(LineFor(b->rbrace), 1, kIgnore, true);
   SetPos(b->rbrace);
-  Token(Tok::RBRACE);
+  LineToken(Tok::RBRACE);
 }
 
 int Printer::BodySize(const ast::BlockStmt* b, int max_size) {
@@ -1292,11 +1292,11 @@ void Printer::Stmt(const ast::Stmt* stmt, bool next_is_rbrace) {
     case Kind::CaseClause: {
       auto s = static_cast<const ast::CaseClause*>(stmt);
       if (!s->list.empty()) {
-        Token(Tok::CASE);
+        LineToken(Tok::CASE);
         Ws(kBlank);
         ExprList(ast::Start(s), s->list.begin(), s->list.size(), 1, 0, s->colon, false);
       } else {
-        Token(Tok::DEFAULT);
+        LineToken(Tok::DEFAULT);
       }
       SetPos(s->colon);
       Token(Tok::COLON);
@@ -1327,11 +1327,11 @@ void Printer::Stmt(const ast::Stmt* stmt, bool next_is_rbrace) {
     case Kind::CommClause: {
       auto s = static_cast<const ast::CommClause*>(stmt);
       if (s->comm) {
-        Token(Tok::CASE);
+        LineToken(Tok::CASE);
         Ws(kBlank);
         Stmt(s->comm, false);
       } else {
-        Token(Tok::DEFAULT);
+        LineToken(Tok::DEFAULT);
       }
       SetPos(s->colon);
       Token(Tok::COLON);

@@ -573,6 +573,19 @@ void Printer::Token(Tok t) {
   SlowItem(sp.text, false, sp.implies_semi);
 }
 
+void Printer::LineToken(Tok t) {
+  prev_real_ = last_real_;
+  last_real_ = t;
+  const Spelling& sp = kSpellings.of[static_cast<int>(t)];
+  const bool combine = kSpellings.Combine(last_tok_, t);
+  last_tok_ = t;
+  if (combine) {
+    nws_ = 1;
+    wsbuf_[0] = kBlank;
+  }
+  SlowItem(sp.text, false, sp.implies_semi);
+}
+
 void Printer::Ident(const ast::Ident* id) {
   last_real_ = Tok::IDENT;
   last_tok_ = Tok::IDENT;
