@@ -625,18 +625,13 @@ void Printer::Text(std::string_view s) {
 int Printer::Linebreak(int line, int min, WS ws, bool new_section) {
   int n = std::min(line - pos_line_, kMaxNewlines);
   if (n < min) n = min;
-  int nbreaks = 0;
-  if (n > 0) {
-    Ws(ws);
-    if (new_section) {
-      Ws(kFormfeed);
-      --n;
-      nbreaks = 2;
-    }
-    nbreaks += n;
-    for (; n > 0; --n) Ws(kNewline);
-  }
-  return nbreaks;
+  if (n <= 0) return 0;
+  Ws(ws);
+  // A new section starts with a formfeed; whether one does is no pattern
+  // (statements that span lines start them), so it is no branch.
+  Ws(new_section ? kFormfeed : kNewline);
+  for (int k = 1; k < n; ++k) Ws(kNewline);
+  return n + new_section;
 }
 
 // ---- Printer: comments -----------------------------------------------------
