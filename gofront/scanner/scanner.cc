@@ -1287,22 +1287,16 @@ int Scanner::PlainRuneLength(int offs) const {
   return Finish(two ? with_assign : alone, s, two ? 2 : 1, false, pos, lit);
 }
 
-// Scan's fast path: blanks, ASCII names, plain integers and decimal
-// floats, strings, runes and //-comments without anything to report, the
-// semicolon of a line end and the punctuation that two bytes of lookahead
-// decide, starting 16 bytes or more before the end and followed by an
-// ASCII character. It sets the scanner's state only once such a token is
-// complete and hands everything else, the state as it found it, to
-// ScanSlow (which sets *pos and *lit again). The state it leaves is cur_
-// and insert_semi_: ScanSlow takes offset_ from cur_, and ch_ and
-// rd_offset_ follow from the byte there, which is ASCII and no NUL.
-Tok Scanner::Scan(token::Pos* pos, std::string_view* lit) {
-  const char* s = cur_;
-  // The 16 bytes from s, and from the byte after it, are in the source.
-  if (s >= window_end_) return ScanSlow(pos, lit);
-  return kTokenScans[static_cast<unsigned char>(*s)](this, pos, lit, s);
-}
-
+// Scan's fast path, in Scan and the functions from here on: blanks, ASCII
+// names, plain integers and decimal floats, strings, runes and //-comments
+// without anything to report, the semicolon of a line end and the
+// punctuation that two bytes of lookahead decide, starting 16 bytes or
+// more before the end and followed by an ASCII character. It sets the
+// scanner's state only once such a token is complete and hands everything
+// else, the state as it found it, to ScanSlow (which sets *pos and *lit
+// again). The state it leaves is cur_ and insert_semi_: ScanSlow takes
+// offset_ from cur_, and ch_ and rd_offset_ follow from the byte there,
+// which is ASCII and no NUL.
 template <unsigned char kByte>
 Tok Scanner::ScanFrom(Scanner* sc, token::Pos* pos, std::string_view* lit, const char* s) {
   if constexpr (kByte == ' ') {

@@ -69,8 +69,15 @@ class Scanner {
 
   // Scan returns the next token with its position and literal text. The
   // literal is the source text of identifiers, literals and comments,
-  // "\n" or ";" for semicolons (as Go), and empty otherwise.
-  token::Tok Scan(token::Pos* pos, std::string_view* lit);
+  // "\n" or ";" for semicolons (as Go), and empty otherwise. Inline: every
+  // call site jumps by the token's first byte from its own place, which
+  // predicts better than one jump that all tokens share.
+  [[gnu::always_inline]] token::Tok Scan(token::Pos* pos, std::string_view* lit) {
+    const char* s = cur_;
+    // The 16 bytes from s, and from the byte after it, are in the source.
+    if (s >= window_end_) [[unlikely]] return ScanSlow(pos, lit);
+    return kTokenScans[static_cast<unsigned char>(*s)](this, pos, lit, s);
+  }
 
   int ErrorCount() const { return error_count_; }
 
