@@ -1187,27 +1187,28 @@ Tok Scanner::ScanGeneral(token::Pos* pos, std::string_view* lit) {
   }
 }
 
-// The offset of the first byte from offs on that is a, b, c, NUL or no
-// ASCII, looked for in the windows of 16 bytes that the source holds; -1
-// when there is none in them.
-int Scanner::FindStop(int offs, char a, char b, char c) const {
+// The offset of the first byte from offs on that is a, b, a control
+// character up to '\r' (NUL, tab, newline and the like) or no ASCII,
+// looked for in the windows of 16 bytes that the source holds; -1 when
+// there is none in them. The bytes below 0x0E and those above 0x7F are one
+// signed comparison; the callers go on past the ones that need nothing.
+int Scanner::FindStop(int offs, char a, char b) const {
   const char* const p = src_.data();
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(a);
   const __m128i vb = _mm_set1_epi8(b);
-  const __m128i vc = _mm_set1_epi8(c);
+  const __m128i low = _mm_set1_epi8(0x0E);
   for (; offs <= window_stop_; offs += 16) {
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offs));
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, va), _mm_cmpeq_epi8(w, vb)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(w, vc), _mm_cmpeq_epi8(w, _mm_setzero_si128())));
-    // The sign bits mark the bytes that are no ASCII.
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stop, w)));
+    const __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, va), _mm_cmpeq_epi8(w, vb)), _mm_cmplt_epi8(w, low));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
     if (mask != 0) return offs + std::countr_zero(mask);
   }
 #else
   for (const int limit = window_stop_ + 16; offs < limit; ++offs) {
     const char ch = p[offs];
-    if (ch == a || ch == b || ch == c || ch == 0 || static_cast<unsigned char>(ch) >= 0x80) return offs;
+    if (ch == a || ch == b || static_cast<signed char>(ch) < 0x0E) return offs;
   }
 #endif
   return -1;
@@ -1464,7 +1465,7 @@ constinit const std::array<Scanner::TokenScan, 256> Scanner::kTokenScans =
   const int offs = static_cast<int>(s - src_.data());
   int quote = offs + 1;
   for (;;) {
-    quote = FindStop(quote, '"', '\\', '\n');
+    quote = FindStop(quote, '"', '\\');
     if (quote < 0) return ScanSlow(pos, lit);
     const char c = src_[static_cast<size_t>(quote)];
     if (c == '"') break;
@@ -1474,6 +1475,8 @@ constinit const std::array<Scanner::TokenScan, 256> Scanner::kTokenScans =
       if (quote <= window_stop_) n = PlainEscapeLength(src_.data() + quote);
     } else if (static_cast<unsigned char>(c) >= 0x80) {
       n = PlainRuneLength(quote);
+    } else if (c != '\n' && c != 0) {
+      n = 1;  // a tab, carriage return or other control character
     }
     if (n == 0) return ScanSlow(pos, lit);  // a newline, NUL or something to report
     quote += n;
@@ -1488,11 +1491,16 @@ constinit const std::array<Scanner::TokenScan, 256> Scanner::kTokenScans =
 // comes first, or the source's windows of 16 bytes end.
 int Scanner::FindPlainEnd(int offs, char end) const {
   for (;;) {
-    offs = FindStop(offs, end, '\r', end);
+    offs = FindStop(offs, end, end);
     if (offs < 0) return -1;
     const char c = src_[static_cast<size_t>(offs)];
     if (c == end) return offs;
-    const int n = static_cast<unsigned char>(c) >= 0x80 ? PlainRuneLength(offs) : 0;
+    int n = 0;
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      n = PlainRuneLength(offs);
+    } else if (c != '\r' && c != 0) {
+      n = 1;  // a tab, a newline in a raw string or other control character
+    }
     if (n == 0) return -1;
     offs += n;
   }

@@ -116,7 +116,7 @@ class Scanner {
   token::Tok ScanPlainRawString(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanPlainRune(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanLineComment(token::Pos* pos, std::string_view* lit, const char* s);
-  int FindStop(int offs, char a, char b, char c) const;
+  int FindStop(int offs, char a, char b) const;
   int FindPlainEnd(int offs, char end) const;
   static int PlainEscapeLength(const char* s);
   int PlainRuneLength(int offs) const;

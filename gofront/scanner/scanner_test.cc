@@ -170,6 +170,9 @@ TEST(ScannerTest, TokensScanAlikeNearTheEndAndBeforeMore) {
       "\"\\uD800\"\n"sv, "\"\\U00110000\"\n"sv, "\"\\'\"\n"sv,  "\"\\x4\"\n"sv,     "\"\\\n"sv,
       "\"\xef\xbb\xbf\"\n"sv, "\"\xff\"\n"sv,      "\"\xc3\"\n"sv,     "// \xff\n"sv,     "// \xef\xbb\xbf\n"sv,
       "// \xe2\x80\x94 \0\n"sv,
+      // Tabs and other control characters in strings, comments and raw strings.
+      "\"a\tb\"\n"sv,  "\"a\rb\"\n"sv,  "\"\x01\x0b\x0c\"\n"sv, "\"a\t\n"sv,    "// a\tb\x0c\n"sv,
+      "// a\t\r\n"sv,  "`a\n\tb\x01`\n"sv, "`\t\n\r`\n"sv,
       // Line ends, with what follows them.
       "x\n\n\t\ty\n"sv, "x\n \xc3\xa9\n"sv, "x\n\xc3\xa9\n"sv,   "x\n\t\0\n"sv,     "x // c\ny\n"sv,
       "{\n\t\n\tx\n"sv,
