@@ -1306,7 +1306,12 @@ Tok Scanner::ScanFrom(Scanner* sc, token::Pos* pos, std::string_view* lit, const
     const auto next = static_cast<unsigned char>(s[1]);
     if (next <= ' ') return sc->ScanBlanks(pos, lit, s);
     return kTokenScans[next](sc, pos, lit, s + 1);
-  } else if constexpr (kByte == '\t' || kByte == '\n' || kByte == '\r') {
+  } else if constexpr (kByte == '\n') {
+    // Most newlines end a line where a semicolon is due: that one without
+    // ScanBlanks' tests and look for the newline.
+    if (sc->insert_semi_ && s < sc->blank_end_) return sc->LineEndSemicolon(pos, lit, s);
+    return sc->ScanBlanks(pos, lit, s);
+  } else if constexpr (kByte == '\t' || kByte == '\r') {
     return sc->ScanBlanks(pos, lit, s);
   } else {
     return sc->ScanToken(pos, lit, s, kByte);
@@ -1359,6 +1364,11 @@ constinit const std::array<Scanner::TokenScan, 256> Scanner::kTokenScans =
     if (s > window_end_) return ScanSlow(pos, lit);
     return kTokenScans[static_cast<unsigned char>(*s)](this, pos, lit, s);  // no blank
   }
+  return LineEndSemicolon(pos, lit, s);
+}
+
+// The semicolon of the newline at s, before blank_end_.
+[[gnu::always_inline]] inline Tok Scanner::LineEndSemicolon(token::Pos* pos, std::string_view* lit, const char* s) {
   // The blanks after the semicolon, newlines too, go with it when an ASCII
   // character follows them.
   const char* e = s + 1;

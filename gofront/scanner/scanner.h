@@ -98,6 +98,7 @@ class Scanner {
   token::Tok ScanGeneral(token::Pos* pos, std::string_view* lit);
   token::Tok ScanBlanks(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanLineEnd(token::Pos* pos, std::string_view* lit, const char* s);
+  token::Tok LineEndSemicolon(token::Pos* pos, std::string_view* lit, const char* s);
   token::Tok ScanToken(token::Pos* pos, std::string_view* lit, const char* s, size_t b);
   // Scan's fast path by the first byte of a token: ScanToken for that byte,
   // or the blanks' and the general way.
