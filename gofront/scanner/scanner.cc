@@ -291,9 +291,9 @@ constexpr std::array<Tok, token::keyword_table::kSlots> MakeKeywordKinds() {
 constexpr std::array<Tok, token::keyword_table::kSlots> kKeywordKinds = MakeKeywordKinds();
 
 // token::Lookup for the name of n bytes at s, one to fifteen, with the 16
-// bytes from s readable: one slot and one compare, without a branch on
-// whether the name is a keyword (names are the most common tokens, and
-// which of them are keywords is hard to predict).
+// bytes from s readable: one slot and one compare, with no loop over the
+// name's bytes. GCC makes the choice between the slot's kind and IDENT a
+// branch; a form that selects it without one measured slower.
 [[gnu::always_inline]] inline Tok KeywordAt(const char* s, size_t n) {
   const size_t slot = token::keyword_table::Hash(std::string_view(s, n));
 #if defined(__SSE2__)
