@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -115,7 +116,14 @@ void Process(const Settings& s, Task* t, const std::string* stdin_src) {
     }
     if (s.diff) t->out += quorlet_fmt::UnifiedDiff(std::string(filename) + ".orig", src, filename, res);
   }
-  if (!s.list && !s.write && !s.diff) t->out += res;
+  if (!s.list && !s.write && !s.diff) {
+    // The result is the output: handed over, not copied.
+    if (t->out.empty()) {
+      t->out = std::move(res);
+    } else {
+      t->out += res;
+    }
+  }
 }
 
 // The room a thread's heap is readied with: as much as the files of a
