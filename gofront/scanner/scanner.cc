@@ -233,25 +233,43 @@ int IdentRun16(const char* s) {
 }
 
 #if defined(__SSE2__)
-// The keywords by their slot of token::keyword_table, each in the first
-// bytes of 16 and zeros after it, as a name's bytes are compared with them.
+// The keywords by the length of a name and a hash of its first two bytes
+// (a perfect one among the keywords of each length), each in the first
+// bytes of 16 and zeros after it, as a name's bytes are compared with
+// them. A slot that a name reaches holds no keyword or one of the name's
+// length, so that the compare need not look at the length.
+constexpr size_t kRowSlots = 16;
+constexpr size_t RowSlot(std::string_view kw) {
+  return kw.size() * kRowSlots +
+         ((size_t{static_cast<unsigned char>(kw[0])} + size_t{static_cast<unsigned char>(kw[1])} * 9) & (kRowSlots - 1));
+}
+
 struct alignas(16) KeywordBytes {
   char bytes[16] = {};
 };
 
-constexpr std::array<KeywordBytes, token::keyword_table::kSlots> MakeKeywordBytes() {
-  std::array<KeywordBytes, token::keyword_table::kSlots> slots{};
+constexpr std::array<KeywordBytes, 16 * kRowSlots> MakeKeywordBytes() {
+  std::array<KeywordBytes, 16 * kRowSlots> slots{};
   for (const std::string_view kw : token::keyword_table::kKeywords) {
-    std::copy(kw.begin(), kw.end(), slots[token::keyword_table::Hash(kw)].bytes);
+    KeywordBytes& slot = slots[RowSlot(kw)];
+    // Two keywords in one slot: not a constant expression, so no table.
+    if (slot.bytes[0] != 0) throw "keyword hash collision";
+    std::copy(kw.begin(), kw.end(), slot.bytes);
   }
   return slots;
 }
-constexpr std::array<KeywordBytes, token::keyword_table::kSlots> kKeywordBytes = MakeKeywordBytes();
+constexpr std::array<KeywordBytes, 16 * kRowSlots> kKeywordBytes = MakeKeywordBytes();
 
-// Masks that keep the first n of 16 bytes: the 16 bytes from
-// kPrefixMasks + 16 - n are n times 0xFF, then zeros.
-alignas(16) constexpr unsigned char kPrefixMasks[32] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+// The keyword kinds by slot, IDENT for a slot without keyword.
+constexpr std::array<Tok, 16 * kRowSlots> MakeKeywordKinds() {
+  std::array<Tok, 16 * kRowSlots> kinds{};
+  kinds.fill(Tok::IDENT);
+  for (size_t i = 0; i < std::size(token::keyword_table::kKeywords); ++i) {
+    kinds[RowSlot(token::keyword_table::kKeywords[i])] = static_cast<Tok>(static_cast<size_t>(Tok::keyword_beg) + 1 + i);
+  }
+  return kinds;
+}
+constexpr std::array<Tok, 16 * kRowSlots> kKeywordKinds = MakeKeywordKinds();
 #else
 // The keywords by their slot of token::keyword_table, as words to compare
 // names with at once.
@@ -276,8 +294,6 @@ constexpr std::array<KeywordSlot, token::keyword_table::kSlots> MakeKeywordSlots
   return slots;
 }
 constexpr std::array<KeywordSlot, token::keyword_table::kSlots> kKeywordSlots = MakeKeywordSlots();
-#endif
-
 // The keyword kinds by slot, IDENT for a slot without keyword.
 constexpr std::array<Tok, token::keyword_table::kSlots> MakeKeywordKinds() {
   std::array<Tok, token::keyword_table::kSlots> kinds{};
@@ -289,23 +305,35 @@ constexpr std::array<Tok, token::keyword_table::kSlots> MakeKeywordKinds() {
   return kinds;
 }
 constexpr std::array<Tok, token::keyword_table::kSlots> kKeywordKinds = MakeKeywordKinds();
+#endif
 
 // token::Lookup for the name of n bytes at s, one to fifteen, with the 16
 // bytes from s readable: one slot and one compare, with no loop over the
 // name's bytes. GCC makes the choice between the slot's kind and IDENT a
 // branch; a form that selects it without one measured slower.
 [[gnu::always_inline]] inline Tok KeywordAt(const char* s, size_t n) {
-  const size_t slot = token::keyword_table::Hash(std::string_view(s, n));
 #if defined(__SSE2__)
-  // The name's bytes and zeros after them equal the slot's exactly when the
-  // name is its keyword: a name of another length differs where the shorter
-  // of the two ends.
-  const __m128i name = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPrefixMasks + 16 - n)));
-  const __m128i keyword = _mm_load_si128(reinterpret_cast<const __m128i*>(kKeywordBytes[slot].bytes));
-  const bool same = _mm_movemask_epi8(_mm_cmpeq_epi8(name, keyword)) == 0xFFFF;
+  // The slot's offset in bytes (RowSlot's times 16), from 32-bit values
+  // that the compiler need not widen.
+  const unsigned b0 = static_cast<unsigned char>(s[0]);
+  const unsigned b1 = static_cast<unsigned char>(s[1]);
+  const unsigned n32 = static_cast<unsigned>(n);
+  const unsigned row_offset = (((b0 + b1 * 9) << 4) & 0xF0u) | (n32 << 8);
+  // The slot's keyword, if any, has n bytes: the name is it when their
+  // first n bytes are the same (a slot without keyword differs in the
+  // first).
+  const __m128i name = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i keyword =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(kKeywordBytes.data()) + row_offset));
+  // One more than the mask of equal bytes: its trailing zeros count the
+  // first bytes that are equal (16 when all are).
+  const unsigned equal_plus_1 = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(name, keyword))) + 1;
+  if (equal_plus_1 == 0) __builtin_unreachable();
+  const bool same = static_cast<unsigned>(std::countr_zero(equal_plus_1)) >= n32;
+  return same ? kKeywordKinds[row_offset / sizeof(KeywordBytes)] : Tok::IDENT;
 #else
   if constexpr (std::endian::native != std::endian::little) return token::Lookup(std::string_view(s, n));
+  const size_t slot = token::keyword_table::Hash(std::string_view(s, n));
   const KeywordSlot& k = kKeywordSlots[slot];
   uint64_t lo;
   uint64_t hi;
@@ -314,8 +342,8 @@ constexpr std::array<Tok, token::keyword_table::kSlots> kKeywordKinds = MakeKeyw
   // A name of another length than the slot's keyword (every one longer
   // than 11 bytes) differs in its size.
   const bool same = (((lo ^ k.lo) & k.lo_mask) | ((hi ^ k.hi) & k.hi_mask) | (k.size ^ n)) == 0;
-#endif
   return same ? kKeywordKinds[slot] : Tok::IDENT;
+#endif
 }
 
 }  // namespace

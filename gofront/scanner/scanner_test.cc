@@ -202,6 +202,44 @@ TEST(ScannerTest, TokensScanAlikeNearTheEndAndBeforeMore) {
   }
 }
 
+TEST(ScannerTest, KeywordsTheirPrefixesAndLongerNames) {
+  // Every keyword, each of its prefixes, the names one letter longer and
+  // those that differ from it in a byte, before the blanks that keep them on the fast path, and after each a
+  // byte that no name takes: each scans as token::Lookup says.
+  std::vector<std::string> names;
+  for (const std::string_view kw : token::keyword_table::kKeywords) {
+    for (size_t n = 1; n <= kw.size(); ++n) names.emplace_back(kw.substr(0, n));
+    for (const char c : {'a', 's', 'z', '_', '0'}) names.push_back(std::string(kw) + c);
+    // And the names of its length that differ from it in one byte.
+    for (size_t i = 0; i < kw.size(); ++i) {
+      std::string other(kw);
+      other[i] = other[i] == 'q' ? 'Q' : 'q';
+      names.push_back(other);
+    }
+  }
+  for (const char after : {' ', '(', '.', '\n'}) {
+    std::string src;
+    std::string want;
+    for (const std::string& name : names) {
+      src += name + after + ' ';
+      const Tok kind = token::Lookup(name);
+      if (!want.empty()) want += ' ';
+      want += std::string(token::String(kind)) + (kind == Tok::IDENT ? "(" + name + ")" : "");
+    }
+    const Scanned got = ScanAll(src + std::string(40, ' '), kDontInsertSemis);
+    std::string names_only;
+    // The names' tokens, without the bytes after them.
+    for (size_t i = 0, j = 0; i < got.tokens.size(); i = j + 1) {
+      j = std::min(got.tokens.find(' ', i), got.tokens.size());
+      const std::string_view t = std::string_view(got.tokens).substr(i, j - i);
+      if (t == "(" || t == "." || t == ";" || t == "EOF") continue;
+      if (!names_only.empty()) names_only += ' ';
+      names_only.append(t);
+    }
+    EXPECT_EQ(names_only, want) << "after '" << Escape(std::string(1, after)) << "'";
+  }
+}
+
 TEST(ScannerTest, LiteralForms) {
   // Each source is one valid literal.
   const TokensCase table[] = {
