@@ -9,8 +9,53 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUORLET_LINES_AVX2 1
+#endif
 
 namespace gofront::token {
+
+std::atomic<bool> lines_without_avx2{false};
+
+namespace {
+
+#if defined(QUORLET_LINES_AVX2)
+// The line starts after the newlines of the blocks of 64 bytes from p + *i
+// on, while a block ends at or before end and buf has room for its 64 and
+// 4 more from *k on; they go to buf from *k on, and *i and *k move past
+// them. Four starts are written in every block without a branch on their
+// number (a slot past the last newline is written but not counted), the
+// others one by one.
+__attribute__((target("avx2,bmi,popcnt"))) void LineStartsAvx2(const char* p, size_t end, int* buf, size_t cap,
+                                                               size_t* i, size_t* k) {
+  const __m256i newline = _mm256_set1_epi8('\n');
+  size_t at = *i;
+  size_t n = *k;
+  for (; at + 64 <= end && n + 68 <= cap; at += 64) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 32));
+    uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, newline))) |
+                    static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, newline))))
+                        << 32;
+    const int start = static_cast<int>(at) + 1;
+    const size_t count = static_cast<size_t>(_mm_popcnt_u64(mask));
+    for (size_t j = 0; j < 4; ++j) {
+      buf[n + j] = start + static_cast<int>(_tzcnt_u64(mask));
+      mask = _blsr_u64(mask);
+    }
+    for (size_t j = n + 4; mask != 0; ++j) {
+      buf[j] = start + static_cast<int>(_tzcnt_u64(mask));
+      mask = _blsr_u64(mask);
+    }
+    n += count;
+  }
+  *i = at;
+  *k = n;
+}
+#endif
+
+}  // namespace
 
 std::string Position::String() const {
   if (!IsValid()) return filename.empty() ? std::string("-") : std::string(filename);
@@ -60,6 +105,16 @@ void File::AddLinesOf(std::string_view src) {
     lines_.insert(lines_.end(), buf, buf + k);
     k = 0;
   };
+#if defined(QUORLET_LINES_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                           __builtin_cpu_supports("popcnt");
+  if (avx2 && !lines_without_avx2.load(std::memory_order_relaxed)) {
+    while (i + 64 <= end) {
+      LineStartsAvx2(p, end, buf, std::size(buf), &i, &k);
+      flush();
+    }
+  }
+#endif
 #if defined(__SSE2__)
   // Sixty-four bytes at a time: a call to memchr per line costs more.
   const __m128i newline = _mm_set1_epi8('\n');

@@ -52,6 +52,10 @@ inline int LineIndexNear(const int* starts, size_t n, int offset, size_t hint) {
   return LineIndexSearch(starts, n, offset, hint);
 }
 
+// Set, AddLinesOf leaves out its AVX2 path (for tests that compare the
+// two).
+extern std::atomic<bool> lines_without_avx2;
+
 // File is one file of a FileSet: its name, base, size and line table, plus
 // the alternative positions that //line and /*line */ directives introduce.
 class File {

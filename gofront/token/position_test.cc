@@ -76,28 +76,33 @@ TEST(FileTest, AddLinesOfIsAddLineForEachNewline) {
   }
   const std::string sources[] = {mixed,       std::string(130, '\n'), std::string(100, 'x'), mixed + "\n",
                                  "\n" + mixed, counted};
-  for (const std::string& src : sources) {
-    const int n = static_cast<int>(src.size());
-    for (const int size : {n, n - 5, n + 5}) {
-      for (const int first : {0, 70}) {
-        FileSet fset;
-        File* got = fset.AddFile("a.go", size);
-        File* want = fset.AddFile("b.go", size);
-        if (first > 0) {
-          got->AddLine(first);
-          want->AddLine(first);
-        }
-        got->AddLinesOf(src);
-        for (int i = 0; i < n; ++i) {
-          if (src[static_cast<size_t>(i)] == '\n') want->AddLine(i + 1);
-        }
-        ASSERT_EQ(got->LineCount(), want->LineCount()) << n << " " << size << " " << first;
-        for (int line = 1; line <= want->LineCount(); ++line) {
-          EXPECT_EQ(got->LineStart(line) - got->Base(), want->LineStart(line) - want->Base()) << line;
+  // With and without the AVX2 path (where the processor has it).
+  for (const bool without_avx2 : {false, true}) {
+    lines_without_avx2 = without_avx2;
+    for (const std::string& src : sources) {
+      const int n = static_cast<int>(src.size());
+      for (const int size : {n, n - 5, n + 5}) {
+        for (const int first : {0, 70}) {
+          FileSet fset;
+          File* got = fset.AddFile("a.go", size);
+          File* want = fset.AddFile("b.go", size);
+          if (first > 0) {
+            got->AddLine(first);
+            want->AddLine(first);
+          }
+          got->AddLinesOf(src);
+          for (int i = 0; i < n; ++i) {
+            if (src[static_cast<size_t>(i)] == '\n') want->AddLine(i + 1);
+          }
+          ASSERT_EQ(got->LineCount(), want->LineCount()) << n << " " << size << " " << first << " " << without_avx2;
+          for (int line = 1; line <= want->LineCount(); ++line) {
+            EXPECT_EQ(got->LineStart(line) - got->Base(), want->LineStart(line) - want->Base()) << line;
+          }
         }
       }
     }
   }
+  lines_without_avx2 = false;
 }
 
 TEST(FileTest, AdjustedLineFromAnyHint) {
