@@ -384,10 +384,14 @@ int DirCache::Open(const std::string& path, int flags) {
 
 char* FileReader::Room(size_t have, size_t want) {
   if (capacity_ - have < want) {
-    // A file of known size gets the room it asks for: doubling would have
-    // the process keep, and touch, memory that no file needs. A read that
-    // goes on grows the room by doubling.
-    const size_t capacity = have == 0 ? want : std::max(have + want, 2 * capacity_);
+    // A file of known size gets the room it asks for, or a quarter more
+    // than the last room: doubling would have the process keep memory that
+    // no file needs, and files that each grow the room a little (a run of
+    // similar files) would each get a fresh buffer at a new place in the
+    // heap. Room no file fills is never touched. A read that goes on grows
+    // the room by doubling.
+    const size_t capacity =
+        have == 0 ? std::max(want, capacity_ + capacity_ / 4) : std::max(have + want, 2 * capacity_);
     std::unique_ptr<char[]> bigger = std::make_unique_for_overwrite<char[]>(capacity);
     if (have > 0) std::memcpy(bigger.get(), buffer_.get(), have);
     buffer_ = std::move(bigger);
