@@ -15,9 +15,11 @@ namespace gofront::ast {
 namespace {
 
 // Blocks double from kMinBlock up to kMaxBlock; an oversized request gets
-// a block of its own, which is not kept.
+// a block of its own, which is not kept. The last block of a tree is
+// mostly unused, yet it lies in the heap among what is used: larger blocks
+// would have a process touch more huge pages.
 constexpr size_t kMinBlock = size_t{4} << 10;
-constexpr size_t kMaxBlock = size_t{1} << 20;
+constexpr size_t kMaxBlock = size_t{256} << 10;
 constexpr int kClasses = std::countr_zero(kMaxBlock / kMinBlock) + 1;
 // Memory kept per thread for later arenas: enough for the trees of the
 // largest usual files.
