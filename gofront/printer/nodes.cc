@@ -299,7 +299,7 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
   SrcPos prev = PosFor(prev0);
   // The closing position's line is looked up only at the end: a look-up
   // there and back would cost the line table two searches.
-  bool next_valid = shared_->lines->Contains(next0);
+  bool next_valid = lines_->Contains(next0);
   const Pos start0 = ast::Start(list[0]);
   int line = LineFor(start0);
 
@@ -1062,7 +1062,7 @@ int Printer::BodySize(const ast::BlockStmt* b, int max_size) {
   Pos p1 = b->lbrace, p2 = b->rbrace;
   if (p1 != 0 && p2 != 0 && !SameLine(p1, p2)) return max_size + 1;
   if (b->list.size() > kOneLineBodyStmts) return max_size + 1;
-  int size = CommentSizeBefore(shared_->lines->OffsetOrZero(p2));
+  int size = CommentSizeBefore(lines_->OffsetOrZero(p2));
   for (size_t i = 0; i < b->list.size(); ++i) {
     if (size > max_size) break;
     if (i > 0) size += 2;  // "; "

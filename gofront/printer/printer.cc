@@ -202,7 +202,7 @@ void LineTable::MergeLine(int line) {
 // ---- Printer: output -------------------------------------------------------
 
 Printer::Printer(Shared* shared, std::string* out, int base_indent, int limit, size_t used)
-    : shared_(shared), out_(out), base_indent_(base_indent), limit_(limit) {
+    : shared_(shared), lines_(shared->lines), out_(out), base_indent_(base_indent), limit_(limit) {
   if (out_) {
     used_ = used == kAppend ? out_->size() : used;
     if (out_->size() < out_->capacity()) out_->resize(out_->capacity());
@@ -661,7 +661,7 @@ void Printer::NextComment() {
       }
       // Only the offset: a line look-up would move the line table's hint
       // away from the tokens printed before the comment.
-      comment_offset_ = shared_->lines->OffsetOrZero(c->list[0]->slash);
+      comment_offset_ = lines_->OffsetOrZero(c->list[0]->slash);
       comment_newline_ = CommentsHaveNewline(c);
       UpdateQuickStop();
       return;
@@ -727,7 +727,7 @@ void Printer::IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newli
     const Pos group_end = lastc->slash + static_cast<Pos>(lastc->text.size()) + 1;
     // The group's end lies on next's line, where the line table is; its
     // first comment, further back, is looked up last.
-    if (last_tok_ != Tok::IMPORT && shared_->lines->OffsetOrZero(group_end) == next.offset &&
+    if (last_tok_ != Tok::IMPORT && lines_->OffsetOrZero(group_end) == next.offset &&
         PosFor(group_end) == next && PosFor(first->slash).column == 1) {
       // An unindented comment that ends right before the next token's
       // line: a top-level doc comment, which gofmt rewrites.

@@ -612,7 +612,7 @@ class Printer {
 
   // ---- positions ------------------------------------------------------
   SrcPos PosFor(Pos p) const {
-    const LineTable* lt = shared_->lines;
+    const LineTable* lt = lines_;
     int line, column;
     if (!lt->LineColumn(p, &line, &column)) return SrcPos{};
     return SrcPos{lt->Offset(p), line, column, 1};
@@ -620,21 +620,21 @@ class Printer {
   int LineFor(Pos p) {
     if (p != cached_pos_) {
       cached_pos_ = p;
-      cached_line_ = shared_->lines->Line(p);
+      cached_line_ = lines_->Line(p);
     }
     return cached_line_;
   }
   // LineFor(a) == LineFor(b), with a single look-up when both lie in the
   // file: b's line is not searched, and the line table stays at a's.
   bool SameLine(Pos a, Pos b) {
-    const LineTable* lt = shared_->lines;
+    const LineTable* lt = lines_;
     if (!lt->Contains(a) || !lt->Contains(b)) return LineFor(a) == LineFor(b);
     lt->Line(a);
     return lt->OnLastLine(b);
   }
   // LineFor(b) > LineFor(a), the same way.
   bool LaterLine(Pos a, Pos b) {
-    const LineTable* lt = shared_->lines;
+    const LineTable* lt = lines_;
     if (!lt->Contains(a) || !lt->Contains(b)) return LineFor(b) > LineFor(a);
     lt->Line(a);
     return b > a && !lt->OnLastLine(b);
@@ -666,7 +666,7 @@ class Printer {
     return comment_offset_ < next_offset && (!implied_semi_ || !comment_newline_);
   }
   // CommentBefore(PosFor(p)), which needs only p's offset.
-  bool CommentBeforePos(Pos p) const { return CommentBefore(shared_->lines->OffsetOrZero(p)); }
+  bool CommentBeforePos(Pos p) const { return CommentBefore(lines_->OffsetOrZero(p)); }
   int CommentSizeBefore(int next_offset);
   bool CommentsHaveNewline(const ast::CommentGroup* g);
   void Flush(const SrcPos& next, Tok tok, bool* wrote_newline, bool* dropped_ff);
@@ -763,6 +763,7 @@ class Printer {
   void GrowOut(size_t n);
 
   Shared* shared_;
+  const LineTable* lines_;  // shared_->lines, read on every position look-up
   std::string* out_;  // null when measuring; sized ahead, used_ bytes valid
   size_t used_ = 0;
   size_t cap_ = 0;

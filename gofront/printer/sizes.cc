@@ -1041,7 +1041,7 @@ int Printer::NodeSize(const ast::Node* n, int max_size, Pos start) {
     return fits ? static_cast<int>(text.size()) : max_size + 1;
   }
   if (IsQuickSizeKind(n->kind)) {
-    const LineTable& lt = *shared_->lines;
+    const LineTable& lt = *lines_;
     if (start == 0) start = ast::Start(n);
     if (lt.Contains(start)) {
       Pos lo, hi;
@@ -1096,7 +1096,7 @@ inline bool Printer::OneLineStart(Pos start, int line, Pos lo) {
 // LineStart), without the token, its call or a look-up of start's line.
 // False, with nothing changed, for any other case.
 inline bool Printer::OneLineBreak(Pos start, int line, Pos lo) {
-  const int offset = shared_->lines->Offset(start);
+  const int offset = lines_->Offset(start);
   const int nws = nws_;
   if (comment_offset_ < offset || static_cast<unsigned>(nws - 1) > 3) return false;
   int i = 0;
@@ -1157,7 +1157,7 @@ inline bool Printer::OneLineBreak(Pos start, int line, Pos lo) {
 // Takes over the state that the writer's tokens, written up to r.at and
 // starting on the given line, which begins at lo, leave behind.
 inline void Printer::OneLineCommit(const OneLineResult& r, int line, Pos lo) {
-  const LineTable& lt = *shared_->lines;
+  const LineTable& lt = *lines_;
   const int n = static_cast<int>(r.at - used_);
   used_ = r.at;
   cap_ = out_->size();
@@ -1188,7 +1188,7 @@ bool Printer::TryOneLineSignature(const ast::FuncType* sig) {
 }
 
 bool Printer::OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool signature) {
-  const LineTable& lt = *shared_->lines;
+  const LineTable& lt = *lines_;
   if (!lt.Contains(start) || pos_line_ <= 0) return false;
   Pos lo, hi;
   const int line = lt.LineExtent(start, &lo, &hi);
@@ -1236,7 +1236,7 @@ bool Printer::OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool 
 int Printer::Prewrite(const ast::Expr* x, Pos start) {
   prewritten_.node = nullptr;
   if (x->kind == Kind::Ident || WriterSkips(x)) return -1;
-  const LineTable& lt = *shared_->lines;
+  const LineTable& lt = *lines_;
   if (!lt.Contains(start)) return -1;
   Pos lo, hi;
   lt.LineExtent(start, &lo, &hi);
