@@ -1189,10 +1189,12 @@ bool Printer::TryOneLineSignature(const ast::FuncType* sig) {
 
 bool Printer::OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool signature) {
   const LineTable& lt = *lines_;
-  if (!lt.Contains(start) || pos_line_ <= 0) return false;
+  if (pos_line_ <= 0) return false;
+  // Line is 0 for a position outside the file, which has no extent: the
+  // look-up tells it without a test of its own.
   Pos lo, hi;
   const int line = lt.LineExtent(start, &lo, &hi);
-  if (!OneLineStart(start, line, lo)) return false;
+  if (line == 0 || !OneLineStart(start, line, lo)) return false;
   if (prewritten_.node == x) {
     // Written ahead while its list measured it: usable unless a comment
     // lies among its tokens (the last starts before r.cur).
