@@ -1153,13 +1153,7 @@ bool Printer::IndentList(const ast::List<ast::Expr*>& list) {
   return n > 1;
 }
 
-void Printer::Stmt(const ast::Stmt* stmt, bool next_is_rbrace) {
-  if (overflow_) return;
-  const Pos start = ast::Start(stmt);
-  // Simple statements on one line print as their expressions do (the
-  // writer takes every statement kind, as TryOneLine would); the writer
-  // moves to the statement's start itself.
-  if (IsSimpleStmt(stmt->kind) && OneLineOn() && OneLine(stmt, start, 0, 0, false)) return;
+void Printer::StmtAt(const ast::Stmt* stmt, Pos start, bool next_is_rbrace) {
   SetPos(start);
   switch (stmt->kind) {
     case Kind::BadStmt:

@@ -741,7 +741,17 @@ class Printer {
   int Prewrite(const ast::Expr* x, Pos start);
   void Expr0(const ast::Expr* x, int depth) { Expr1(x, token::kLowestPrec, depth); }
   void Expr(const ast::Expr* x) { Expr1(x, token::kLowestPrec, 1); }
-  void Stmt(const ast::Stmt* s, bool next_is_rbrace);
+  // Simple statements on one line print as their expressions do (the
+  // writer takes every statement kind, as TryOneLine would; it moves to the
+  // statement's start itself). That case is inlined into the statement
+  // lists, without StmtAt's frame.
+  [[gnu::always_inline]] void Stmt(const ast::Stmt* s, bool next_is_rbrace) {
+    if (overflow_) return;
+    const Pos start = ast::Start(s);
+    if (IsSimpleStmt(s->kind) && OneLineOn() && OneLine(s, start, 0, 0, false)) return;
+    StmtAt(s, start, next_is_rbrace);
+  }
+  void StmtAt(const ast::Stmt* s, Pos start, bool next_is_rbrace);
   void Block(const ast::BlockStmt* b, int nindent);
   void ControlClause(bool is_for, const ast::Stmt* init, const ast::Expr* expr, const ast::Stmt* post);
   bool IndentList(const ast::List<ast::Expr*>& list);
