@@ -758,6 +758,10 @@ void Printer::ImportPath(const ast::BasicLit* lit) {
 void Printer::ExprSlow(const ast::Expr* expr, int prec1, int depth) {
   if (overflow_) return;
   if (OneLineOn() && TryOneLine(expr, prec1, depth)) return;
+  ExprGeneral(expr, prec1, depth);
+}
+
+void Printer::ExprGeneral(const ast::Expr* expr, int prec1, int depth) {
   switch (expr->kind) {
     // These start with their left operand, which sets the same position
     // itself; finding it here would walk operand chains again and again.

@@ -715,6 +715,9 @@ class Printer {
     ExprSlow(x, prec1, depth);
   }
   void ExprSlow(const ast::Expr* x, int prec1, int depth);
+  // ExprSlow past the one-line writer, apart so that the writer's case
+  // does not set up its frame.
+  [[gnu::noinline]] void ExprGeneral(const ast::Expr* x, int prec1, int depth);
   // Writes expression x (at prec1 and depth) or simple statement x
   // straight from the tree when all its tokens lie on one source line, with
   // no comment among them: every token would take the short path then.
