@@ -458,20 +458,11 @@ inline void Printer::EndLineStart(bool implied_semi) {
 // This is what Item does then, without its general whitespace loop.
 inline bool Printer::LineStart(std::string_view data, bool implied_semi) {
   if (pos_offset_ > line_stop_ || pos_line_ <= 0) return false;
+  int i, indent;
+  if (!PendingLineBreaks(&i, &indent)) return false;
+  indent_ = indent;
   const int nws = nws_;
-  if (static_cast<unsigned>(nws - 1) > 3) return false;
-  int i = 0;
-  // A single line break, the most common case, without the loops.
-  if (nws != 1 || (wsbuf_[0] != kNewline && wsbuf_[0] != kFormfeed)) {
-    while (i < nws && (wsbuf_[i] == kIndent || wsbuf_[i] == kUnindent)) ++i;
-    if (i == nws) return false;
-    for (int j = i; j < nws; ++j)
-      if (wsbuf_[j] != kNewline && wsbuf_[j] != kFormfeed) return false;
-    // Indents and unindents mix from one line to the next: no branch on
-    // which.
-    for (int j = 0; j < i; ++j) indent_ = std::max(indent_ + (wsbuf_[j] == kIndent ? 1 : -1), 0);
-  }
-  const int tabs = base_indent_ + indent_;
+  const int tabs = base_indent_ + indent;
   const size_t n = data.size();
   // Each line break, and the token, has the indentation before it when it
   // starts a line: at most 8 tabs, written a word at a time, and all of it
@@ -481,26 +472,8 @@ inline bool Printer::LineStart(std::string_view data, bool implied_semi) {
     LineStartSlow(data, implied_semi, i);
     return true;
   }
-  constexpr uint64_t kTabs = 0x0909090909090909ull;
   char* const d0 = out_->data() + used_;
-  char* d = d0;
-  char ch = wsbuf_[i];
-  if (end_alignment_) {
-    ch = '\f';
-    end_alignment_ = false;
-  }
-  if (out_column_ == 1) {
-    std::memcpy(d, &kTabs, 8);
-    d += tabs;
-  }
-  *d++ = ch;
-  for (int j = i + 1; j < nws; ++j) {
-    std::memcpy(d, &kTabs, 8);
-    d += tabs;
-    *d++ = wsbuf_[j];
-  }
-  std::memcpy(d, &kTabs, 8);
-  d += tabs;
+  char* d = WriteLineBreaks(d0, i, tabs);
   CopyBytes(d, data.data(), n);
   d += n;
   const int k = static_cast<int>(d - d0);

@@ -603,6 +603,53 @@ class Printer {
   bool LineStart(std::string_view data, bool implied_semi);
   [[gnu::noinline]] void LineStartSlow(std::string_view data, bool implied_semi, int i);
   [[gnu::always_inline]] void EndLineStart(bool implied_semi);
+  // Whether the pending whitespace is one to four items, a few indentation
+  // changes and then line breaks only: *first is then the index of the
+  // first line break and *indent the indentation after the changes, which
+  // are not yet made.
+  [[gnu::always_inline]] bool PendingLineBreaks(int* first, int* indent) const {
+    const int nws = nws_;
+    if (static_cast<unsigned>(nws - 1) > 3) return false;
+    int i = 0;
+    int in = indent_;
+    // A single line break, the most common case, without the loops.
+    if (nws != 1 || (wsbuf_[0] != kNewline && wsbuf_[0] != kFormfeed)) {
+      while (i < nws && (wsbuf_[i] == kIndent || wsbuf_[i] == kUnindent)) ++i;
+      if (i == nws) return false;
+      for (int j = i; j < nws; ++j)
+        if (wsbuf_[j] != kNewline && wsbuf_[j] != kFormfeed) return false;
+      // Indents and unindents mix from one line to the next: no branch on
+      // which.
+      for (int j = 0; j < i; ++j) in = std::max(in + (wsbuf_[j] == kIndent ? 1 : -1), 0);
+    }
+    *first = i;
+    *indent = in;
+    return true;
+  }
+  // Writes the pending line breaks from wsbuf_[first] on at d, each with
+  // the line's tabs after it, and returns where they end. Each run of tabs
+  // is written as a word of 8 (tabs is at most 8), so the room must hold
+  // 9 bytes for each line break, and for the tabs of a line not yet begun.
+  [[gnu::always_inline]] char* WriteLineBreaks(char* d, int first, int tabs) {
+    constexpr uint64_t kTabs = 0x0909090909090909ull;
+    char ch = wsbuf_[first];
+    if (end_alignment_) {
+      ch = '\f';
+      end_alignment_ = false;
+    }
+    if (out_column_ == 1) {
+      std::memcpy(d, &kTabs, 8);
+      d += tabs;
+    }
+    *d++ = ch;
+    for (int j = first + 1; j < nws_; ++j) {
+      std::memcpy(d, &kTabs, 8);
+      d += tabs;
+      *d++ = wsbuf_[j];
+    }
+    std::memcpy(d, &kTabs, 8);
+    return d + tabs;
+  }
   void Lit(Tok kind, std::string_view value);
   void Text(std::string_view s);  // error placeholders for bad trees
   [[gnu::always_inline]] void Item(std::string_view data, bool is_lit, bool implied_semi);

@@ -1097,42 +1097,16 @@ inline bool Printer::OneLineStart(Pos start, int line, Pos lo) {
 // False, with nothing changed, for any other case.
 inline bool Printer::OneLineBreak(Pos start, int line, Pos lo) {
   const int offset = lines_->Offset(start);
+  int i, indent;
+  if (comment_offset_ < offset || !PendingLineBreaks(&i, &indent)) return false;
   const int nws = nws_;
-  if (comment_offset_ < offset || static_cast<unsigned>(nws - 1) > 3) return false;
-  int i = 0;
-  int indent = indent_;
-  if (nws != 1 || (wsbuf_[0] != kNewline && wsbuf_[0] != kFormfeed)) {
-    while (i < nws && (wsbuf_[i] == kIndent || wsbuf_[i] == kUnindent)) ++i;
-    if (i == nws) return false;
-    for (int j = i; j < nws; ++j)
-      if (wsbuf_[j] != kNewline && wsbuf_[j] != kFormfeed) return false;
-    for (int j = 0; j < i; ++j) indent = std::max(indent + (wsbuf_[j] == kIndent ? 1 : -1), 0);
-  }
   const int tabs = base_indent_ + indent;
   // Each line break, and the place of the token, has at most 8 tabs before
   // it, written a word at a time, in the room that LineStart asks for.
   if (static_cast<unsigned>(tabs) > 8 || cap_ - used_ < 9 * 5 + 16) return false;
   indent_ = indent;
-  constexpr uint64_t kTabs = 0x0909090909090909ull;
   char* const d0 = out_->data() + used_;
-  char* d = d0;
-  char ch = wsbuf_[i];
-  if (end_alignment_) {
-    ch = '\f';
-    end_alignment_ = false;
-  }
-  if (out_column_ == 1) {
-    std::memcpy(d, &kTabs, 8);
-    d += tabs;
-  }
-  *d++ = ch;
-  for (int j = i + 1; j < nws; ++j) {
-    std::memcpy(d, &kTabs, 8);
-    d += tabs;
-    *d++ = wsbuf_[j];
-  }
-  std::memcpy(d, &kTabs, 8);
-  d += tabs;
+  char* d = WriteLineBreaks(d0, i, tabs);
   const int k = static_cast<int>(d - d0);
   used_ += static_cast<size_t>(k);
   written_ += k;
