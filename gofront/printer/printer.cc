@@ -527,14 +527,17 @@ void Printer::SlowItemGeneral(std::string_view data, bool is_lit, bool implied_s
   Item(data, is_lit, implied_semi);
 }
 
-void Printer::Token(Tok t) {
+// Token's and LineToken's body: kShortPath says whether the short path is
+// tried first.
+template <bool kShortPath>
+[[gnu::always_inline]] inline void Printer::SpelledToken(Tok t) {
   prev_real_ = last_real_;
   last_real_ = t;
   const Spelling& sp = kSpellings.of[static_cast<int>(t)];
   const bool combine = kSpellings.Combine(last_tok_, t);
   last_tok_ = t;
   // The copy takes the spelling's whole room, and the blank one more.
-  if (QuickReady(kSpellingRoom) && QuickSep()) {
+  if (kShortPath && QuickReady(kSpellingRoom) && QuickSep()) {
     // A token that would run into the one before takes a blank instead.
     QuickWrite<true>(sp.text, combine || nws_ == 1, sp.implies_semi, combine ? ' ' : QuickSepByte());
     return;
@@ -546,18 +549,9 @@ void Printer::Token(Tok t) {
   SlowItem(sp.text, false, sp.implies_semi);
 }
 
-void Printer::LineToken(Tok t) {
-  prev_real_ = last_real_;
-  last_real_ = t;
-  const Spelling& sp = kSpellings.of[static_cast<int>(t)];
-  const bool combine = kSpellings.Combine(last_tok_, t);
-  last_tok_ = t;
-  if (combine) {
-    nws_ = 1;
-    wsbuf_[0] = kBlank;
-  }
-  SlowItem(sp.text, false, sp.implies_semi);
-}
+void Printer::Token(Tok t) { SpelledToken<true>(t); }
+
+void Printer::LineToken(Tok t) { SpelledToken<false>(t); }
 
 void Printer::Ident(const ast::Ident* id) {
   last_real_ = Tok::IDENT;

@@ -555,6 +555,8 @@ class Printer {
   // Token for a token that starts a line (a block's closing brace, a case
   // label): the short path would not take it, so it is not tried.
   void LineToken(Tok t);
+  template <bool kShortPath>
+  [[gnu::always_inline]] void SpelledToken(Tok t);
   void Ident(const ast::Ident* id);
   // The common case of a token or name of n bytes: a normal printer,
   // mid-line at a source position, no comment due, no line to record and
