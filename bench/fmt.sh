@@ -12,7 +12,10 @@ trap 'rm -f "$list" "$times"' EXIT
 find -L "$root/src" -name '*.go' -type f | sort > "$list"
 echo "files: $(wc -l < "$list"), $(xargs -a "$list" cat | wc -c) bytes"
 # CPU seconds (user + sys) of the command, the best of $runs runs,
-# alternating with the other command's runs.
+# alternating with the other command's runs. xargs is pinned to core 0 and
+# its batches inherit the pinning, so that no process besides the
+# formatter is started per batch (a taskset per batch would add its own
+# start-up, about 0.02 s over the tree, to both figures).
 cpu() {
   /usr/bin/time -o "$times" -f "%U %S" "$@" > /dev/null 2>&1 || true
   # (time puts a line on a failed status before the figures)
@@ -24,8 +27,8 @@ better() {
 }
 best_q="" best_g=""
 for ((i = 0; i < runs; i++)); do
-  q=$(cpu xargs -a "$list" -n 500 taskset -c 0 "$build/quorlet-fmt" -l)
-  g=$(cpu env GOMAXPROCS=1 xargs -a "$list" -n 500 taskset -c 0 gofmt -l)
+  q=$(cpu taskset -c 0 xargs -a "$list" -n 500 "$build/quorlet-fmt" -l)
+  g=$(cpu env GOMAXPROCS=1 taskset -c 0 xargs -a "$list" -n 500 gofmt -l)
   if better "$q" "$best_q"; then best_q=$q; fi
   if better "$g" "$best_g"; then best_g=$g; fi
 done
