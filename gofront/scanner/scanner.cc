@@ -216,15 +216,21 @@ constexpr std::array<bool, static_cast<size_t>(Tok::keyword_end) + 1> kNoSemiAft
 int IdentRun16(const char* s) {
 #if defined(__SSE2__)
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-  // x in [lo, lo + n) as a signed compare, lo moved to -128.
-  const auto in_range = [](__m128i x, char lo, int n) {
-    const __m128i shifted = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - lo)));
-    return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + n)));
+  // The top bit of each byte: x is outside [lo, lo + n). Of x - lo, which
+  // wraps, adding 0x80 - n with unsigned saturation takes the values below
+  // n under 0x80 and the others to 0x80 or more. Adds only, with the
+  // constants as operands in memory, and no compare: the mask takes the
+  // top bits.
+  const auto outside = [](__m128i x, char lo, int n) {
+    const __m128i from_lo = _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(-lo)));
+    return _mm_adds_epu8(from_lo, _mm_set1_epi8(static_cast<char>(0x80 - n)));
   };
-  const __m128i letter = in_range(_mm_or_si128(b, _mm_set1_epi8(0x20)), 'a', 26);
-  const __m128i ident = _mm_or_si128(_mm_or_si128(letter, in_range(b, '0', 10)), _mm_cmpeq_epi8(b, _mm_set1_epi8('_')));
+  // The bytes that end a name: no letter, no digit and no '_'.
+  const __m128i no_letter_or_digit =
+      _mm_and_si128(outside(_mm_or_si128(b, _mm_set1_epi8(0x20)), 'a', 26), outside(b, '0', 10));
+  const __m128i stop = _mm_andnot_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('_')), no_letter_or_digit);
   // Bit 16 stops the count (and tells the compiler that there is a bit set).
-  return std::countr_zero(~static_cast<unsigned>(_mm_movemask_epi8(ident)) | 0x10000u);
+  return std::countr_zero(static_cast<unsigned>(_mm_movemask_epi8(stop)) | 0x10000u);
 #else
   int n = 0;
   while (n < 16 && IsAsciiIdentByte(static_cast<unsigned char>(s[n]))) ++n;

@@ -202,6 +202,23 @@ TEST(ScannerTest, TokensScanAlikeNearTheEndAndBeforeMore) {
   }
 }
 
+TEST(ScannerTest, NamesEndAtEveryByteAsNearTheEnd) {
+  // A name and a keyword followed by each byte value, a name and the byte
+  // again (which closes a string that it opens): where the fast path ends
+  // the name, and what it makes of the rest, must be what the general way
+  // near the end of the source makes of it.
+  for (int b = 0; b < 256; ++b) {
+    for (const std::string_view name : {"x9_Z"sv, "go"sv}) {
+      const char c = static_cast<char>(b);
+      const std::string src = std::string(name) + c + "y" + c + "\n";
+      const Scanned near_end = ScanAll(src, kScanComments);
+      const Scanned before_more = ScanAll(src + std::string(40, ' '), kScanComments);
+      EXPECT_EQ(before_more.tokens, near_end.tokens) << "byte " << b;
+      EXPECT_EQ(before_more.errors, near_end.errors) << "byte " << b;
+    }
+  }
+}
+
 TEST(ScannerTest, KeywordsTheirPrefixesAndLongerNames) {
   // Every keyword, each of its prefixes, the names one letter longer and
   // those that differ from it in a byte, before the blanks that keep them on the fast path, and after each a
