@@ -243,11 +243,16 @@ int IdentRun16(const char* s) {
 // (a perfect one among the keywords of each length), each in the first
 // bytes of 16 and zeros after it, as a name's bytes are compared with
 // them. A slot that a name reaches holds no keyword or one of the name's
-// length, so that the compare need not look at the length.
+// length, so that the compare need not look at the length. The hash is the
+// top four bits of the product of the two bytes, as one little-endian
+// number, and a constant: one load and one multiply.
 constexpr size_t kRowSlots = 16;
+constexpr uint32_t kRowHashFactor = 0x2265b1f5;
+constexpr uint32_t RowHash(uint32_t first_two) { return (first_two * kRowHashFactor) >> 28; }
 constexpr size_t RowSlot(std::string_view kw) {
-  return kw.size() * kRowSlots +
-         ((size_t{static_cast<unsigned char>(kw[0])} + size_t{static_cast<unsigned char>(kw[1])} * 9) & (kRowSlots - 1));
+  const uint32_t first_two =
+      uint32_t{static_cast<unsigned char>(kw[0])} | uint32_t{static_cast<unsigned char>(kw[1])} << 8;
+  return kw.size() * kRowSlots + RowHash(first_two);
 }
 
 struct alignas(16) KeywordBytes {
@@ -321,10 +326,13 @@ constexpr std::array<Tok, token::keyword_table::kSlots> kKeywordKinds = MakeKeyw
 #if defined(__SSE2__)
   // The slot's offset in bytes (RowSlot's times 16), from 32-bit values
   // that the compiler need not widen.
-  const unsigned b0 = static_cast<unsigned char>(s[0]);
-  const unsigned b1 = static_cast<unsigned char>(s[1]);
+  uint16_t first_two;
+  std::memcpy(&first_two, s, sizeof first_two);
+  if constexpr (std::endian::native != std::endian::little) {
+    first_two = static_cast<uint16_t>(first_two << 8 | first_two >> 8);
+  }
   const unsigned n32 = static_cast<unsigned>(n);
-  const unsigned row_offset = (((b0 + b1 * 9) << 4) & 0xF0u) | (n32 << 8);
+  const unsigned row_offset = (RowHash(first_two) << 4) | (n32 << 8);
   // The slot's keyword, if any, has n bytes: the name is it when their
   // first n bytes are the same (a slot without keyword differs in the
   // first).
