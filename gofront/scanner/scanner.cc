@@ -415,9 +415,6 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   src_ = src;
   err_ = std::move(err);
   mode_ = mode;
-  const std::string_view name = file->Name();
-  const size_t slash = name.rfind('/');
-  dir_ = slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash + 1));
   ch_ = ' ';
   offset_ = 0;
   rd_offset_ = 0;
@@ -683,7 +680,11 @@ void Scanner::UpdateLineInfo(int next, int offs, std::string_view text) {
   } else if (!given.empty()) {
     // A relative name is taken from the directory of the file being read.
     filename = CleanPath(given);
-    if (filename[0] != '/' && !dir_.empty()) filename = CleanPath(dir_ + filename);
+    const std::string_view name = file_->Name();
+    const size_t slash = name.rfind('/');
+    if (filename[0] != '/' && slash != std::string_view::npos) {
+      filename = CleanPath(Concat(name.substr(0, slash + 1), filename));
+    }
   }
   file_->AddLineColumnInfo(next, filename, ClampLineCol(line), ClampLineCol(col));
 }

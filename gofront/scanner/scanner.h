@@ -152,7 +152,6 @@ class Scanner {
   token::File* file_ = nullptr;
   token::Pos base_ = 0;  // file_->Base(), for the positions of tokens
   std::string_view src_;
-  std::string dir_;  // directory of the file, for relative //line names
   ErrorHandler err_;
   unsigned mode_ = 0;
 
