@@ -36,6 +36,9 @@ constexpr uint8_t kBlankByte = 2;  // ' ', '\t' or '\r'
 constexpr uint8_t kLetterByte = 4;  // ASCII letter or '_'
 constexpr uint8_t kNewlineByte = 8;
 constexpr uint8_t kHexByte = 16;
+// A byte that a number of the fast path may not end before: one that
+// would go on a name or a number, '.', NUL and no ASCII.
+constexpr uint8_t kNotAfterNumberByte = 32;
 
 constexpr std::array<uint8_t, 256> MakeByteClasses() {
   std::array<uint8_t, 256> c{};
@@ -47,6 +50,7 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
   c['\n'] = kNewlineByte;
   for (int b = 0; b < 256; ++b) {
     if ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F')) c[b] |= kHexByte;
+    if ((c[b] & kIdentByte) != 0 || b == '.' || b == 0 || b >= 0x80) c[b] |= kNotAfterNumberByte;
   }
   return c;
 }
@@ -1659,8 +1663,7 @@ int Scanner::FindPlainEnd(int offs, char end) const {
       while (IsDecimal(*q)) ++q;
     }
   }
-  const auto next = static_cast<unsigned char>(*q);
-  if (IsAsciiIdentByte(next) || next == '.' || next == 0 || next >= 0x80) return ScanSlow(pos, lit);
+  if ((kByteClasses[static_cast<unsigned char>(*q)] & kNotAfterNumberByte) != 0) return ScanSlow(pos, lit);
   *lit = std::string_view(s, static_cast<size_t>(q - s));
   cur_ = q;
   insert_semi_ = insert_semis_;
