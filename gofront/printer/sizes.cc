@@ -82,9 +82,9 @@ constexpr size_t NamedLength(Tok t) {
 constexpr bool NamedMayCombine(Tok t) {
   return t == Tok::PERIOD || t == Tok::ELLIPSIS || t == Tok::MUL || t == Tok::ARROW;
 }
-constexpr bool NamedImpliesSemi(Tok t) {
-  return t == Tok::RPAREN || t == Tok::RBRACK || t == Tok::RBRACE || t == Tok::RETURN;
-}
+// Whether a line break after token t would end a statement: after names
+// and literals, and after the tokens whose spellings say so.
+inline bool EndsStatement(Tok t) { return token::IsLiteral(t) || kSpellings.of[static_cast<int>(t)].implies_semi; }
 
 // OneLineSizer works out, without printing, what a measuring printer finds
 // for a node whose tokens lie on one line of the source (from lo to hi):
@@ -157,8 +157,9 @@ class OneLineSizer {
   size_t at() const { return at_; }
   // Where the writer stands after the walk: the end of its output, the
   // source position after the last token, the last two tokens and whether
-  // a line break after the last would end a statement.
-  OneLineResult result() const { return {at_, cur_, last_, last_real_, prev_real_, implied_semi_}; }
+  // a line break after the last would end a statement, which follows from
+  // the last (the walk writes one token at least).
+  OneLineResult result() const { return {at_, cur_, last_, last_real_, prev_real_, EndsStatement(last_real_)}; }
   long steps() const { return steps_; }
 
  private:
@@ -213,15 +214,12 @@ class OneLineSizer {
     const int i = static_cast<int>(t);
     bool blank;
     size_t n;
-    bool implied_semi;
     if (__builtin_constant_p(t) && NamedLength(t) != 0) {
       blank = !kAfterName && NamedMayCombine(t) && kSpellings.Combine(last_, t);
       n = NamedLength(t);
-      implied_semi = NamedImpliesSemi(t);
     } else {
       blank = kSpellings.Combine(last_, t);
       n = kSpellings.of[i].text.size();
-      implied_semi = kSpellings.of[i].implies_semi;
     }
     char* d = Room(kSpellingRoom);
     *d = ' ';  // overwritten by the text when there is no blank
@@ -232,7 +230,6 @@ class OneLineSizer {
     last_ = kThenBlank ? Tok::ILLEGAL : t;
     prev_real_ = last_real_;
     last_real_ = t;
-    implied_semi_ = implied_semi;
   }
   // A token that follows the one before.
   [[gnu::always_inline]] void Token(Tok t) {
@@ -277,7 +274,6 @@ class OneLineSizer {
       cur_ = p + static_cast<int>(n);
       prev_real_ = last_real_;
       last_real_ = t;
-      implied_semi_ = kSpellings.of[i].implies_semi;
       last_ = Tok::ILLEGAL;
     } else {
       Blank();
@@ -296,7 +292,6 @@ class OneLineSizer {
       cur_ = id->name_pos + static_cast<int>(n);
       last_ = Tok::IDENT;
       last_real_ = Tok::IDENT;
-      implied_semi_ = true;
     } else {
       size_ += static_cast<int>(id->name.size());
       last_ = Tok::IDENT;
@@ -309,7 +304,6 @@ class OneLineSizer {
     cur_ = id->name_pos + static_cast<int>(n);
     last_ = Tok::IDENT;
     last_real_ = Tok::IDENT;
-    implied_semi_ = true;
   }
   bool Ident(const ast::Ident* id) {
     if (!On(id->name_pos)) return false;
@@ -329,7 +323,6 @@ class OneLineSizer {
       ++cur_;
       prev_real_ = last_real_;
       last_real_ = Tok::COMMA;
-      implied_semi_ = false;
     } else {
       size_ += 2;
     }
@@ -367,7 +360,6 @@ class OneLineSizer {
     last_ = Tok::IDENT;
     last_real_ = Tok::IDENT;
     prev_real_ = Tok::IDENT;  // a, which the period moved there
-    implied_semi_ = true;
     return true;
   }
   [[gnu::noinline]] bool Call(const ast::CallExpr* x, int depth);
@@ -402,9 +394,8 @@ class OneLineSizer {
   // there, reads each on its own: a read of both at once would wait for
   // the writer's two stores to reach the cache.
   Tok last_real_ = Tok::ILLEGAL;
-  bool implied_semi_ = false;
-  Tok prev_real_ = Tok::ILLEGAL;
   bool failed_ = false;
+  Tok prev_real_ = Tok::ILLEGAL;
   long steps_ = 0;
 };
 
@@ -610,7 +601,6 @@ bool OneLineSizer<WalkFn, kWrite>::PutLit(const ast::BasicLit* x, std::string_vi
   cur_ = x->value_pos + static_cast<int>(n);
   last_ = x->lit_kind;
   last_real_ = x->lit_kind;
-  implied_semi_ = true;
   return true;
 }
 
