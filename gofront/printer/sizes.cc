@@ -132,9 +132,9 @@ class OneLineSizer {
 
   // Adds the size of x printed at precedence prec1 and binary depth depth,
   // or of statement s; false to give up. Inlined, so that the walk's
-  // compound nodes take one call, to Compound, not two.
+  // compound nodes take one call, to Compound, not two. The writer's steps
+  // count the nodes other than names, which are leaves.
   [[gnu::always_inline]] bool Expr(const ast::Expr* x, int prec1, int depth) {
-    if constexpr (kWrite) ++steps_;
     // Names, the most common case, without a call.
     if (x->kind == Kind::Ident) return Ident(static_cast<const ast::Ident*>(x));
     return Compound(x, prec1, depth);
@@ -342,8 +342,8 @@ class OneLineSizer {
     }
     return Selector(x, depth);
   }
-  // Writes "a.b" as Selector would, the name a counted as a step; false,
-  // with nothing written, unless both are short and on the line.
+  // Writes "a.b" as Selector would; false, with nothing written, unless
+  // both are short and on the line.
   [[gnu::always_inline]] bool PutQualified(const ast::Ident* a, const ast::Ident* b) {
     const size_t na = a->name.size(), nb = b->name.size();
     if ((na - 1 >= kSpellingRoom) | (nb - 1 >= kSpellingRoom) || at_ + 2 * kSpellingRoom + 2 > room_ ||
@@ -355,7 +355,6 @@ class OneLineSizer {
     d[na] = '.';
     CopyBytes(d + na + 1, b->name.data(), nb);
     at_ += na + 1 + nb;
-    ++steps_;
     cur_ = b->name_pos + static_cast<int>(nb);
     last_ = Tok::IDENT;
     last_real_ = Tok::IDENT;
@@ -537,6 +536,7 @@ bool OneLineSizer<WalkFn, kWrite>::Body(const ast::BlockStmt* b, int header) {
 // passes them on without setting up a frame that only the others need.
 template <class WalkFn, bool kWrite>
 bool OneLineSizer<WalkFn, kWrite>::Compound(const ast::Expr* e, int prec1, int depth) {
+  if constexpr (kWrite) ++steps_;
   if (Past()) return true;
   switch (e->kind) {
     case Kind::BasicLit:
@@ -623,7 +623,7 @@ bool OneLineSizer<WalkFn, kWrite>::Call(const ast::CallExpr* x, int depth) {
   if (x->fun->kind == Kind::FuncType || EndsOff(x->rparen)) return false;
   if (x->args.size() > 1) ++depth;
   // Most functions are a name or a selector, which the writer takes
-  // without the dispatch (Expr's steps counted).
+  // without the dispatch (Compound's step counted).
   const ast::Expr* fun = x->fun;
   if (kWrite && fun->kind == Kind::SelectorExpr) {
     ++steps_;
