@@ -196,14 +196,6 @@ class OneLineSizer {
     room_ = out_->size();
     data_ = out_->data();
   }
-  // The writer's token at p, the position the printer gives it (0 for
-  // none, where the token follows the one before): it must lie on the line.
-  [[gnu::always_inline]] void PlaceAt(Pos p) {
-    if (p != 0) {
-      if (!On(p)) failed_ = true;
-      cur_ = p;
-    }
-  }
   // The writer's token t, copied with the whole room of its spelling, with
   // a blank before it when it would run into the one before. The tokens
   // that the walk names have their spelling's facts as constants. With
@@ -310,17 +302,16 @@ class OneLineSizer {
     Name(id);
     return true;
   }
-  // A list's comma and the blank after it, before element next, whose
-  // position the comma gets (for the writer; the comma never runs into the
-  // token before).
-  [[gnu::always_inline]] void Comma([[maybe_unused]] const ast::Node* next) {
+  // A list's comma and the blank after it (the comma never runs into the
+  // token before). The printer gives the comma the position of the element
+  // after it, whose first token, at its own position, the walk writes and
+  // checks next: the writer's position after the comma does not matter.
+  [[gnu::always_inline]] void Comma() {
     if constexpr (kWrite) {
-      PlaceAt(ast::Start(next));
       char* d = Room(2);
       d[0] = ',';
       d[1] = ' ';
       at_ += 2;
-      ++cur_;
       prev_real_ = last_real_;
       last_real_ = Tok::COMMA;
     } else {
@@ -405,7 +396,7 @@ template <class WalkFn, bool kWrite>
 bool OneLineSizer<WalkFn, kWrite>::List(const ast::Expr* const* list, size_t n, int depth) {
   for (size_t i = 0; i < n; ++i) {
     if (i > 0) {
-      Comma(list[i]);
+      Comma();
     }
     if (!Expr(list[i], token::kLowestPrec, depth)) {
       return Below(list[i]) && (i == 0 || ast::End(list[i - 1]) < hi_) && Broken();
@@ -433,12 +424,12 @@ bool OneLineSizer<WalkFn, kWrite>::Parameters(const ast::FieldList* fields) {
     const ast::Field* par = fields->list[i];
     if (!par->type) return false;
     if (i > 0) {
-      Comma(par);
+      Comma();
     }
     if (!par->names.empty()) {
       for (size_t j = 0; j < par->names.size(); ++j) {
         if (j > 0) {
-          Comma(par->names[j]);
+          Comma();
         }
         if (!Ident(par->names[j])) return false;
       }
@@ -724,7 +715,7 @@ bool OneLineSizer<WalkFn, kWrite>::Other(const ast::Expr* e, int depth) {
       Token(Tok::LBRACK, x->lbrack);
       for (size_t i = 0; i < x->indices.size(); ++i) {
         if (i > 0) {
-          Comma(x->indices[i]);
+          Comma();
         }
         if (!Expr(x->indices[i], token::kLowestPrec, depth + 1)) return false;
       }
@@ -914,7 +905,7 @@ bool OneLineSizer<WalkFn, kWrite>::Stmt(const ast::Stmt* st) {
       const int depth = s->lhs.size() > 1 && s->rhs.size() > 1 ? 2 : 1;
       for (size_t i = 0; i < s->lhs.size(); ++i) {
         if (i > 0) {
-          Comma(s->lhs[i]);
+          Comma();
         }
         if (!Expr(s->lhs[i], token::kLowestPrec, depth)) return false;
       }
@@ -922,7 +913,7 @@ bool OneLineSizer<WalkFn, kWrite>::Stmt(const ast::Stmt* st) {
       SpacedToken(s->tok, s->tok_pos);
       for (size_t i = 0; i < s->rhs.size(); ++i) {
         if (i > 0) {
-          Comma(s->rhs[i]);
+          Comma();
         }
         if (!Expr(s->rhs[i], token::kLowestPrec, depth)) return false;
       }
@@ -948,7 +939,7 @@ bool OneLineSizer<WalkFn, kWrite>::Stmt(const ast::Stmt* st) {
       TokenBlank(Tok::RETURN, s->return_pos);
       for (size_t i = 0; i < s->results.size(); ++i) {
         if (i > 0) {
-          Comma(s->results[i]);
+          Comma();
         }
         if (!Expr(s->results[i], token::kLowestPrec, 1)) return false;
       }
