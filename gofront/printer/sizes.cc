@@ -155,6 +155,10 @@ class OneLineSizer {
 
   bool failed() const { return failed_; }
   size_t at() const { return at_; }
+  // For the writer after the walk, whether its last token ends on the line
+  // (its last byte lies there: tokens do not span lines, and those that
+  // could, raw strings, the writer leaves to the printer).
+  bool EndsOnLine() const { return OnLine(cur_ - 1); }
   // Where the writer stands after the walk: the end of its output, the
   // source position after the last token, the last two tokens and whether
   // a line break after the last would end a statement, which follows from
@@ -164,16 +168,26 @@ class OneLineSizer {
 
  private:
   // Whether p lies on the line; past the limit anything goes, as the
-  // measurement has ended.
-  bool On(Pos p) const { return static_cast<unsigned>(p) - static_cast<unsigned>(lo_) < span_ || Past(); }
-  // For the writer, whether the token at p, which the walk would check
+  // measurement has ended. The writer's tokens lie on the line when its
+  // first and last do, as tokens come in source order: it checks neither
+  // here, but the last after the walk (EndsOnLine), and its first is where
+  // the line was found.
+  bool On(Pos p) const {
+    if constexpr (kWrite) return true;
+    return OnLine(p) || Past();
+  }
+  bool OnLine(Pos p) const { return static_cast<unsigned>(p) - static_cast<unsigned>(lo_) < span_; }
+  // For the writer, whether the token at p, which the walk would reach
   // late, is off the line: then the walk fails however it goes, and had
   // better give up before it starts. The sizer may not: a line break there
   // is a size past the limit.
   bool EndsOff([[maybe_unused]] Pos p) const {
-    if constexpr (kWrite) return !On(p);
+    if constexpr (kWrite) return !OnLine(p);
     return false;
   }
+  // Whether the token at p, which the walk skips, lies on the line; the
+  // writer's check at the end covers only the tokens it writes.
+  bool SkippedOn(Pos p) const { return OnLine(p) || Past(); }
   // Whether the size went past the limit, which the writer has none of.
   bool Past() const { return !kWrite && size_ > limit_; }
   // Whether x, which the sizer gave up on, starts on a later line.
@@ -418,7 +432,7 @@ int OneLineSizer<WalkFn, kWrite>::Nested(const ast::Node* n, int limit) {
 
 template <class WalkFn, bool kWrite>
 bool OneLineSizer<WalkFn, kWrite>::Parameters(const ast::FieldList* fields) {
-  if (!On(fields->opening) || !On(fields->closing)) return false;
+  if (!On(fields->opening) || !On(fields->closing) || EndsOff(fields->closing)) return false;
   Token(Tok::LPAREN, fields->opening);
   for (size_t i = 0; i < fields->list.size(); ++i) {
     const ast::Field* par = fields->list[i];
@@ -460,7 +474,7 @@ template <class WalkFn, bool kWrite>
 bool OneLineSizer<WalkFn, kWrite>::FieldList(const ast::FieldList* fields, bool is_struct) {
   if (!fields || !On(fields->opening) || fields->closing == 0) return false;
   // Over several lines the fields go on lines of their own.
-  if (!On(fields->closing)) return Broken();
+  if (!On(fields->closing) || EndsOff(fields->closing)) return Broken();
   const auto& list = fields->list;
   if (list.empty()) {
     Token(Tok::LBRACE, fields->opening);
@@ -703,7 +717,7 @@ bool OneLineSizer<WalkFn, kWrite>::Other(const ast::Expr* e, int depth) {
       auto x = static_cast<const ast::ParenExpr*>(e);
       if (!On(x->lparen)) return false;
       // No double parentheses.
-      if (x->x->kind == Kind::ParenExpr) return Expr(x->x, token::kLowestPrec, depth) && On(x->rparen);
+      if (x->x->kind == Kind::ParenExpr) return Expr(x->x, token::kLowestPrec, depth) && SkippedOn(x->rparen);
       Token(Tok::LPAREN, x->lparen);
       if (!Expr(x->x, token::kLowestPrec, depth > 1 ? depth - 1 : 1) || !On(x->rparen)) return false;
       Token(Tok::RPAREN, x->rparen);
@@ -1180,7 +1194,7 @@ bool Printer::OneLine(const ast::Node* x, Pos start, int prec1, int depth, bool 
   const bool ok = (signature            ? w.Signature(static_cast<const ast::FuncType*>(x))
                    : Kind::BadStmt <= x->kind ? w.Stmt(static_cast<const ast::Stmt*>(x))
                                               : w.Expr(static_cast<const ast::Expr*>(x), prec1, depth)) &&
-                  !w.failed();
+                  !w.failed() && w.EndsOnLine();
   if (!ok) {
     cap_ = out_->size();
     NoteWasted(w.steps());
@@ -1200,7 +1214,7 @@ int Printer::Prewrite(const ast::Expr* x, Pos start) {
   auto walk = BinaryWalk();
   OneLineSizer<decltype(walk), true> w(lo, hi, &scratch_, walk, &prewrite_, 0, Tok::ILLEGAL, kLastRealBefore,
                                        kPrevRealBefore);
-  if (!w.Expr(x, token::kLowestPrec, 1) || w.failed()) {
+  if (!w.Expr(x, token::kLowestPrec, 1) || w.failed() || !w.EndsOnLine()) {
     NoteWasted(w.steps());
     return -1;
   }

@@ -291,5 +291,83 @@ TEST(OneLineWriterTest, LineStarts) {
   EXPECT_EQ(Format(want), want);
 }
 
+// The writer checks only that the last token of what it writes ends on the
+// line: tokens between the first and the last on later lines still leave
+// the whole to the printer, which joins or breaks the lines as it does.
+TEST(OneLineWriterTest, TokensOnLaterLines) {
+  const std::string src =
+      "package p\n"
+      "\n"
+      "func f() {\n"
+      "\tx := a.\n"
+      "\t\tb.c(d,\n"
+      "\t\t\te)\n"
+      "\ty := m[k][\n"
+      "\t\tj]\n"
+      "\tw := (\n"
+      "\t\tx)\n"
+      "\tu := x.(\n"
+      "\t\tT)\n"
+      "\tt := x[a:\n"
+      "\t\tb]\n"
+      "\tq := struct{ a int\n"
+      "\t}{}\n"
+      "\tn := -\n"
+      "\t\tx\n"
+      "\tk := <-\n"
+      "\t\tc\n"
+      "\ti := x.(interface{ M()\n"
+      "\t})\n"
+      "\th := f(a...,\n"
+      "\t)\n"
+      "\tg := T{a: 1, b:\n"
+      "\t\t2}\n"
+      "\tg(a, b /* c */, d)\n"
+      "\tch <-\n"
+      "\t\tv\n"
+      "\treturn a, b +\n"
+      "\t\tc\n"
+      "}\n"
+      "\n"
+      "func g(a int, b int,\n"
+      ") (c int,\n"
+      "\td int) {\n"
+      "}\n";
+  const std::string want =
+      "package p\n"
+      "\n"
+      "func f() {\n"
+      "\tx := a.\n"
+      "\t\tb.c(d,\n"
+      "\t\te)\n"
+      "\ty := m[k][j]\n"
+      "\tw := (x)\n"
+      "\tu := x.(T)\n"
+      "\tt := x[a:b]\n"
+      "\tq := struct {\n"
+      "\t\ta int\n"
+      "\t}{}\n"
+      "\tn := -x\n"
+      "\tk := <-c\n"
+      "\ti := x.(interface {\n"
+      "\t\tM()\n"
+      "\t})\n"
+      "\th := f(a...,\n"
+      "\t)\n"
+      "\tg := T{a: 1, b: 2}\n"
+      "\tg(a, b /* c */, d)\n"
+      "\tch <- v\n"
+      "\treturn a, b +\n"
+      "\t\tc\n"
+      "}\n"
+      "\n"
+      "func g(a int, b int,\n"
+      ") (c int,\n"
+      "\td int) {\n"
+      "}\n";
+  EXPECT_EQ(Format(src), want);
+  EXPECT_EQ(Format(want), want);
+}
+
 }  // namespace
 }  // namespace gofront::printer
