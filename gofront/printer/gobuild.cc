@@ -366,14 +366,14 @@ bool PlusBuildLines(const CExpr* x, CPool* pool, std::vector<std::string>* lines
 
 bool IsNL(char c) { return c == '\n' || c == '\f'; }
 
-std::string_view LineAt(const std::string& out, size_t start) {
+std::string_view LineAt(std::string_view out, size_t start) {
   size_t pos = start;
   while (pos < out.size() && !IsNL(out[pos])) ++pos;
   if (pos < out.size()) ++pos;
-  return std::string_view(out).substr(start, pos - start);
+  return out.substr(start, pos - start);
 }
 
-std::string CommentTextAt(const std::string& out, size_t start) {
+std::string_view CommentTextAt(std::string_view out, size_t start) {
   if (start < out.size() && out[start] == kEscape) ++start;
   size_t pos = start;
   while (pos < out.size() && out[pos] != kEscape && !IsNL(out[pos])) ++pos;
@@ -424,7 +424,7 @@ size_t RendersAs(std::string_view out, size_t at, std::string_view block) {
 
 // Whether the text stays as it is: the lines to delete follow each other
 // from insert on, and with the blank line after them they render as block.
-bool InPlace(const std::string& out, size_t insert, std::string_view block,
+bool InPlace(std::string_view out, size_t insert, std::string_view block,
              const std::vector<size_t>& to_delete) {
   size_t start = insert;
   for (size_t at : to_delete) {
@@ -449,9 +449,8 @@ bool IsPlusBuild(std::string_view line) {
   return SplitPlusBuild(line, &e);
 }
 
-void FixBuildLines(std::string* text, const std::vector<size_t>& go_build,
-                   const std::vector<size_t>& plus_build) {
-  std::string& out = *text;
+bool FixBuildLines(std::string_view out, const std::vector<size_t>& go_build,
+                   const std::vector<size_t>& plus_build, std::string* fixed) {
   // The latest place for the block: after the last blank line before the
   // first thing that is no // comment.
   size_t insert = 0;
@@ -519,22 +518,24 @@ void FixBuildLines(std::string* text, const std::vector<size_t>& go_build,
   std::vector<size_t> to_delete(go_build);
   to_delete.insert(to_delete.end(), plus_build.begin(), plus_build.end());
   std::sort(to_delete.begin(), to_delete.end());
-  if (InPlace(out, insert, block, to_delete)) return;
+  if (InPlace(out, insert, block, to_delete)) return false;
 
   std::string after;
   size_t start = insert;
   for (size_t end : to_delete) {
     if (end < start) continue;
-    AppendLines(&after, std::string_view(out).substr(start, end - start));
+    AppendLines(&after, out.substr(start, end - start));
     start = end + LineAt(out, end).size();
   }
-  AppendLines(&after, std::string_view(out).substr(start));
+  AppendLines(&after, out.substr(start));
   size_t n = after.size();
   if (n >= 2 && IsNL(after[n - 1]) && IsNL(after[n - 2])) after.resize(n - 1);
 
-  out.resize(insert);
-  out.append(block);
-  out.append(after);
+  fixed->reserve(insert + block.size() + after.size());
+  fixed->assign(out.substr(0, insert));
+  fixed->append(block);
+  fixed->append(after);
+  return true;
 }
 
 }  // namespace gofront::printer

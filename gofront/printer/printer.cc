@@ -995,8 +995,8 @@ size_t Printer::FinishText() {
   return used_;
 }
 
-void Printer::FixGoBuildLines(std::string* text) const {
-  if (HasBuildLines()) FixBuildLines(text, go_build_, plus_build_);
+bool Printer::FixGoBuildLines(std::string_view text, std::string* fixed) const {
+  return HasBuildLines() && FixBuildLines(text, go_build_, plus_build_, fixed);
 }
 
 namespace {
@@ -1051,16 +1051,12 @@ void PrintFile(const token::FileSet& fset, const ast::File* file, std::string* o
   p.SetComments(file->comments.begin(), file->comments.size());
   p.File(file);
   const size_t n = p.FinishText();
-  std::string text;
-  if (p.HasBuildLines()) {
-    // Build lines are fixed in a copy of the text: cutting the room to the
-    // text would have the next file fill it again.
-    std::string fixed(raw.data(), n);
-    p.FixGoBuildLines(&fixed);
-    text = Render(fixed);
-  } else {
-    text = Render(std::string_view(raw.data(), n));
-  }
+  // Build lines that need fixing (they mostly do not) are fixed in a copy
+  // of the text: cutting the room to the text would have the next file fill
+  // it again.
+  std::string fixed;
+  const std::string_view printed(raw.data(), n);
+  std::string text = Render(p.FixGoBuildLines(printed, &fixed) ? std::string_view(fixed) : printed);
   if (raw.capacity() > kKeep) std::string().swap(raw);
   if (out->empty()) {
     out->swap(text);

@@ -443,9 +443,10 @@ class Printer {
   void Finish();
   size_t FinishText();
   bool HasBuildLines() const { return !go_build_.empty() || !plus_build_.empty(); }
-  // Brings the //go:build and // +build lines of text, a copy of this
-  // printer's text, in line with each other.
-  void FixGoBuildLines(std::string* text) const;
+  // Brings the //go:build and // +build lines of text, this printer's
+  // text, in line with each other: false when they are, else *fixed holds
+  // the text with the lines fixed.
+  bool FixGoBuildLines(std::string_view text, std::string* fixed) const;
 
   // Result of a measuring printer: the size or a value above the limit.
   int MeasuredSize() const;
@@ -952,9 +953,11 @@ inline std::string_view NormalizeNumber(Tok kind, std::string_view lit, std::str
 }
 
 // Rewrites //go:build and // +build lines of tabwriter input as gofmt does;
-// go_build and plus_build are the offsets of those comments in *text.
-void FixBuildLines(std::string* text, const std::vector<size_t>& go_build,
-                   const std::vector<size_t>& plus_build);
+// go_build and plus_build are the offsets of those comments in text. False
+// when the text stays as it is (the usual case); else *fixed holds the new
+// text.
+bool FixBuildLines(std::string_view text, const std::vector<size_t>& go_build,
+                   const std::vector<size_t>& plus_build, std::string* fixed);
 bool IsGoBuild(std::string_view line);
 bool IsPlusBuild(std::string_view line);
 
