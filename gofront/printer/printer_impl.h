@@ -661,7 +661,7 @@ class Printer {
                bool wrote_newline, bool dropped_ff);
 
   // ---- positions ------------------------------------------------------
-  SrcPos PosFor(Pos p) const {
+  [[gnu::always_inline]] SrcPos PosFor(Pos p) const {
     const LineTable* lt = lines_;
     int line, column;
     if (!lt->LineColumn(p, &line, &column)) return SrcPos{};
