@@ -585,7 +585,7 @@ void Printer::FieldList(const ast::FieldList* fields, bool is_struct, bool incom
     for (size_t i = 0; i < list.size(); ++i) {
       if (overflow_) return;
       const ast::Field* f = list[i];
-      if (i > 0) Linebreak(LineFor(ast::Start(f)), 1, kIgnore, LinesFrom(line) > 0);
+      if (i > 0) LinebreakBefore(LineFor(ast::Start(f)), LinesFrom(line) > 0);
       int extra_tabs = 0;
       SetComment(f->doc);
       RecordLine(&line);
@@ -613,7 +613,7 @@ void Printer::FieldList(const ast::FieldList* fields, bool is_struct, bool incom
     for (size_t i = 0; i < list.size(); ++i) {
       if (overflow_) return;
       const ast::Field* f = list[i];
-      if (i > 0) Linebreak(LineFor(ast::Start(f)), 1, kIgnore, LinesFrom(line) > 0);
+      if (i > 0) LinebreakBefore(LineFor(ast::Start(f)), LinesFrom(line) > 0);
       SetComment(f->doc);
       RecordLine(&line);
       if (!f->names.empty() && f->type && f->type->kind == Kind::FuncType) {
@@ -1044,7 +1044,7 @@ void Printer::StmtList(const ast::Stmt* const* list, size_t n, int nindent, bool
     if (overflow_) return;
     if (written_ > 0) {
       // Case clauses (nindent 0) each start a new section.
-      Linebreak(LineFor(ast::Start(s)), 1, kIgnore, i == 0 || nindent == 0 || LinesFrom(line) > 0);
+      LinebreakBefore(LineFor(ast::Start(s)), i == 0 || nindent == 0 || LinesFrom(line) > 0);
     }
     RecordLine(&line);
     Stmt(s, next_is_rbrace && i == n - 1);
@@ -1061,7 +1061,7 @@ void Printer::Block(const ast::BlockStmt* b, int nindent) {
   SetPos(b->lbrace);
   Token(Tok::LBRACE);
   StmtList(b->list.begin(), b->list.size(), nindent, true);
-  Linebreak(LineFor(b->rbrace), 1, kIgnore, true);
+  LinebreakBefore(LineFor(b->rbrace), true);
   SetPos(b->rbrace);
   LineToken(Tok::RBRACE);
 }
@@ -1189,7 +1189,7 @@ void Printer::StmtAt(const ast::Stmt* stmt, Pos start, bool next_is_rbrace) {
           break;
         }
       } else {
-        Linebreak(LineFor(ast::Start(s->stmt)), 1, kIgnore, true);
+        LinebreakBefore(LineFor(ast::Start(s->stmt)), true);
       }
       Stmt(s->stmt, next_is_rbrace);
       break;
@@ -1484,7 +1484,7 @@ void Printer::GenDecl(const ast::GenDecl* d) {
         std::vector<bool> keep_type = KeepTypeColumn(d->specs);
         for (size_t i = 0; i < n; ++i) {
           const ast::Spec* s = d->specs[i];
-          if (i > 0) Linebreak(LineFor(ast::Start(s)), 1, kIgnore, LinesFrom(line) > 0);
+          if (i > 0) LinebreakBefore(LineFor(ast::Start(s)), LinesFrom(line) > 0);
           RecordLine(&line);
           if (auto v = ast::As<ast::ValueSpec>(s)) {
             ValueSpec(v, keep_type[i]);
@@ -1495,7 +1495,7 @@ void Printer::GenDecl(const ast::GenDecl* d) {
       } else {
         for (size_t i = 0; i < n; ++i) {
           const ast::Spec* s = d->specs[i];
-          if (i > 0) Linebreak(LineFor(ast::Start(s)), 1, kIgnore, LinesFrom(line) > 0);
+          if (i > 0) LinebreakBefore(LineFor(ast::Start(s)), LinesFrom(line) > 0);
           RecordLine(&line);
           Spec(s, n, false);
         }

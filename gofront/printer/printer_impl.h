@@ -708,6 +708,21 @@ class Printer {
     }
   };
   int Linebreak(int line, int min, WS ws, bool new_section);
+  // Linebreak(line, 1, kIgnore, new_section), inline: one line break, or
+  // two before a later line, without a branch on which while the buffer has
+  // room for both.
+  void LinebreakBefore(int line, bool new_section) {
+    constexpr int kRoom = static_cast<int>(sizeof(wsbuf_) / sizeof(wsbuf_[0]));
+    if (nws_ > kRoom - 2) [[unlikely]] {
+      Linebreak(line, 1, kIgnore, new_section);
+      return;
+    }
+    wsbuf_[nws_] = new_section ? kFormfeed : kNewline;
+    wsbuf_[nws_ + 1] = kNewline;
+    nws_ += line - pos_line_ >= kMaxNewlines ? kMaxNewlines : 1;
+    implied_semi_ = false;
+    last_tok_ = Tok::ILLEGAL;
+  }
 
   // ---- comments -------------------------------------------------------
   void NextComment();
