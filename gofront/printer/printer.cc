@@ -734,7 +734,15 @@ void Printer::IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newli
     } else {
       for (const ast::Comment* c : g->list) {
         const SrcPos pos = PosFor(c->slash);
-        WriteCommentPrefix(pos, next, has_last ? &last : nullptr, tok);
+        if (has_last && last.text.size() > 1 && last.text[1] == '/' && pos.IsValid() && last_has_file_ &&
+            last_line_ > 0 && (nws_ == 0 || wsbuf_[0] == kIgnore) && written_ != 0) {
+          // After a line comment, with no whitespace that a comment would
+          // write or drop: a formfeed, or two before a later line. This is
+          // what WriteCommentPrefix does then.
+          WriteBreaks('\f', pos.line - last_line_ >= kMaxNewlines ? kMaxNewlines : 1);
+        } else {
+          WriteCommentPrefix(pos, next, has_last ? &last : nullptr, tok);
+        }
         // Set field by field before it is written, rather than copied
         // whole from a reference built just before: that copy would read
         // back the narrow stores of its fields at once.
