@@ -75,14 +75,23 @@ class LineTable {
  private:
   int LineSlow(token::Pos p) const;
   // Makes line index i the hint: its start offset and its length (the last
-  // line reaches to the end of the file, inclusive).
+  // line reaches to the end of the file, inclusive). A line after the last
+  // would be empty: for the last line hint_len2_ is hint_len_, which Line
+  // reads as no next line. Most lines have two more line starts after
+  // theirs, which one test tells.
   void SetHint(int i) const {
     hint_ = i;
-    hint_start_ = starts_[i];
-    int end = i + 1 < nstarts_ ? starts_[i + 1] : size_ + 1;
-    hint_len_ = static_cast<unsigned>(end - hint_start_);
-    int end2 = i + 2 < nstarts_ ? starts_[i + 2] : size_ + 1;
-    hint_len2_ = i + 1 < nstarts_ ? static_cast<unsigned>(end2 - hint_start_) : 0;
+    const int start = starts_[i];
+    hint_start_ = start;
+    int end = size_ + 1, end2 = size_ + 1;
+    if (i + 2 < nstarts_) [[likely]] {
+      end = starts_[i + 1];
+      end2 = starts_[i + 2];
+    } else if (i + 1 < nstarts_) {
+      end = starts_[i + 1];
+    }
+    hint_len_ = static_cast<unsigned>(end - start);
+    hint_len2_ = static_cast<unsigned>(end2 - start);
   }
   int base_ = 0;
   int size_ = -1;
@@ -95,7 +104,7 @@ class LineTable {
   mutable int hint_ = 0;     // index of the line found last
   mutable int hint_start_ = 0;     // its start offset
   mutable unsigned hint_len_ = 0;  // and its length; 0 before the first look-up
-  mutable unsigned hint_len2_ = 0;  // its length with the next line's, 0 for the last line
+  mutable unsigned hint_len2_ = 0;  // its length with the next line's
 };
 
 struct Options {
