@@ -456,6 +456,7 @@ inline void Printer::EndLineStart(bool implied_semi) {
 // Most other tokens and names start a line: the pending whitespace is a
 // few indentation changes followed by line breaks, and no comment is due.
 // This is what Item does then, without its general whitespace loop.
+template <bool kSpelling>
 inline bool Printer::LineStart(std::string_view data, bool implied_semi) {
   if (pos_offset_ > line_stop_ || pos_line_ <= 0) return false;
   int i, indent;
@@ -474,7 +475,12 @@ inline bool Printer::LineStart(std::string_view data, bool implied_semi) {
   }
   char* const d0 = out_->data() + used_;
   char* d = WriteLineBreaks(d0, i, tabs);
-  CopyBytes(d, data.data(), n);
+  if constexpr (kSpelling) {
+    static_assert(kSpellingRoom <= 16, "the room asked for above holds 16 bytes for the token");
+    std::memcpy(d, data.data(), kSpellingRoom);
+  } else {
+    CopyBytes(d, data.data(), n);
+  }
   d += n;
   const int k = static_cast<int>(d - d0);
   used_ += static_cast<size_t>(k);
@@ -523,6 +529,11 @@ void Printer::SlowItem(std::string_view data, bool is_lit, bool implied_semi) {
   SlowItemGeneral(data, is_lit, implied_semi);
 }
 
+void Printer::SlowSpelling(std::string_view text, bool implied_semi) {
+  if (LineStart<true>(text, implied_semi)) return;
+  SlowItemGeneral(text, false, implied_semi);
+}
+
 void Printer::SlowItemGeneral(std::string_view data, bool is_lit, bool implied_semi) {
   Item(data, is_lit, implied_semi);
 }
@@ -546,7 +557,7 @@ template <bool kShortPath>
     nws_ = 1;
     wsbuf_[0] = kBlank;
   }
-  SlowItem(sp.text, false, sp.implies_semi);
+  SlowSpelling(sp.text, sp.implies_semi);
 }
 
 void Printer::Token(Tok t) { SpelledToken<true>(t); }

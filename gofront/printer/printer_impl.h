@@ -602,7 +602,11 @@ class Printer {
     after_frozen_ = false;
   }
   [[gnu::noinline]] void SlowItem(std::string_view data, bool is_lit, bool implied_semi);
+  // SlowItem for a spelling (which lies at the start of its room).
+  [[gnu::noinline]] void SlowSpelling(std::string_view text, bool implied_semi);
   [[gnu::noinline]] void SlowItemGeneral(std::string_view data, bool is_lit, bool implied_semi);
+  // For a spelling (kSpelling), the copy takes its whole room.
+  template <bool kSpelling = false>
   bool LineStart(std::string_view data, bool implied_semi);
   [[gnu::noinline]] void LineStartSlow(std::string_view data, bool implied_semi, int i);
   [[gnu::always_inline]] void EndLineStart(bool implied_semi);
