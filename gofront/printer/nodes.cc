@@ -714,12 +714,10 @@ bool Printer::SelectorExpr(const ast::SelectorExpr* x, int depth, bool is_method
   if (pos_line_ > 0 && pos_line_ < line) {
     Ws(kIndent);
     Ws(kNewline);
-    SetPos(x->sel->name_pos);
     Ident(x->sel);
     if (!is_method) Ws(kUnindent);
     return true;
   }
-  SetPos(x->sel->name_pos);
   Ident(x->sel);
   return false;
 }

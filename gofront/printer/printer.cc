@@ -565,6 +565,7 @@ void Printer::Token(Tok t) { SpelledToken<true>(t); }
 void Printer::LineToken(Tok t) { SpelledToken<false>(t); }
 
 void Printer::Ident(const ast::Ident* id) {
+  SetPos(id->name_pos);
   last_real_ = Tok::IDENT;
   last_tok_ = Tok::IDENT;
   if (QuickReady(id->name.size()) && QuickSep()) {

@@ -558,6 +558,7 @@ class Printer {
   void LineToken(Tok t);
   template <bool kShortPath>
   [[gnu::always_inline]] void SpelledToken(Tok t);
+  // A name, at its position.
   void Ident(const ast::Ident* id);
   // The common case of a token or name of n bytes: a normal printer,
   // mid-line at a source position, no comment due, no line to record and
@@ -776,9 +777,7 @@ class Printer {
   // Names, the most common expressions, print without a call of their own.
   void Expr1(const ast::Expr* x, int prec1, int depth) {
     if (x->kind == ast::Kind::Ident && !overflow_) {
-      auto id = static_cast<const ast::Ident*>(x);
-      SetPos(id->name_pos);
-      Ident(id);
+      Ident(static_cast<const ast::Ident*>(x));
       return;
     }
     ExprSlow(x, prec1, depth);
