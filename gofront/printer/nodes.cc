@@ -236,8 +236,7 @@ bool Printer::StartsWithLabel(const ast::Stmt* s) const { return s->kind == Kind
 
 void Printer::File(const ast::File* f) {
   SetComment(f->doc);
-  SetPos(f->package);
-  Token(Tok::PACKAGE);
+  TokenAt(f->package, Tok::PACKAGE);
   Ws(kBlank);
   Expr(f->name);
   DeclList(f->decls.begin(), f->decls.size());
@@ -308,8 +307,7 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
     for (size_t i = 0; i < n; ++i) {
       if (i > 0) {
         // The comma takes the position of the next element, for comments.
-        SetPos(ast::Start(list[i]));
-        Token(Tok::COMMA);
+        TokenAt(ast::Start(list[i]), Tok::COMMA);
         Ws(kBlank);
       }
       Expr0(list[i], depth);
@@ -402,8 +400,7 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
       // A key: value pair on a line of its own: the key gets a column so
       // that consecutive values align.
       Expr(pair->key);
-      SetPos(pair->colon);
-      Token(Tok::COLON);
+      TokenAt(pair->colon, Tok::COLON);
       Ws(kVtab);
       Expr(pair->value);
     } else {
@@ -449,8 +446,7 @@ void Printer::Parameters(const ast::FieldList* fields, ParamMode mode) {
     open = Tok::LBRACK;
     close = Tok::RBRACK;
   }
-  SetPos(fields->opening);
-  Token(open);
+  TokenAt(fields->opening, open);
   if (!fields->list.empty()) {
     int prev_line = LineFor(fields->opening);
     WS ws = kIndent;
@@ -486,8 +482,7 @@ void Printer::Parameters(const ast::FieldList* fields, ParamMode mode) {
     }
     if (ws == kIgnore) Ws(kUnindent);
   }
-  SetPos(fields->closing);
-  Token(close);
+  TokenAt(fields->closing, close);
 }
 
 void Printer::Signature(const ast::FuncType* sig) {
@@ -538,15 +533,12 @@ void Printer::FieldList(const ast::FieldList* fields, bool is_struct, bool incom
 
   if (!has_comments && src_one_line) {
     if (list.empty()) {
-      SetPos(lbrace);
-      Token(Tok::LBRACE);
-      SetPos(rbrace);
-      Token(Tok::RBRACE);
+      TokenAt(lbrace, Tok::LBRACE);
+      TokenAt(rbrace, Tok::RBRACE);
       return;
     }
     if (IsOneLineFieldList(fields)) {
-      SetPos(lbrace);
-      Token(Tok::LBRACE);
+      TokenAt(lbrace, Tok::LBRACE);
       Ws(kBlank);
       const ast::Field* f = list[0];
       if (is_struct) {
@@ -566,15 +558,13 @@ void Printer::FieldList(const ast::FieldList* fields, bool is_struct, bool incom
         Expr(f->type);
       }
       Ws(kBlank);
-      SetPos(rbrace);
-      Token(Tok::RBRACE);
+      TokenAt(rbrace, Tok::RBRACE);
       return;
     }
   }
 
   Ws(kBlank);
-  SetPos(lbrace);
-  Token(Tok::LBRACE);
+  TokenAt(lbrace, Tok::LBRACE);
   Ws(kIndent);
   if (has_comments || !list.empty()) Ws(kFormfeed);
 
@@ -627,8 +617,7 @@ void Printer::FieldList(const ast::FieldList* fields, bool is_struct, bool incom
   }
   Ws(kUnindent);
   Ws(kFormfeed);
-  SetPos(rbrace);
-  Token(Tok::RBRACE);
+  TokenAt(rbrace, Tok::RBRACE);
 }
 
 BinaryFacts Printer::WalkBinary(const ast::BinaryExpr* e) {
@@ -682,8 +671,7 @@ void Printer::BinaryExpr(const ast::BinaryExpr* x, int prec1, int cutoff, int de
   int prec = Prec(x->op);
   if (prec < prec1) {
     // Only for trees not made by the parser, which adds ParenExprs.
-    SetPos(ast::Start(x));
-    Token(Tok::LPAREN);
+    TokenAt(ast::Start(x), Tok::LPAREN);
     Expr0(x, ReduceDepth(depth));
     Token(Tok::RPAREN);
     return;
@@ -694,8 +682,7 @@ void Printer::BinaryExpr(const ast::BinaryExpr* x, int prec1, int cutoff, int de
   if (print_blank) Ws(kBlank);
   int xline = pos_line_;  // before the operator, which may be on the next line
   int yline = LineFor(ast::Start(x->y));
-  SetPos(x->op_pos);
-  Token(x->op);
+  TokenAt(x->op_pos, x->op);
   if (xline != yline && xline > 0 && yline > 0) {
     if (Linebreak(yline, 1, ws, true) > 0) {
       ws = kIgnore;
@@ -796,8 +783,7 @@ void Printer::ExprGeneral(const ast::Expr* expr, int prec1, int depth) {
     case Kind::KeyValueExpr: {
       auto x = static_cast<const ast::KeyValueExpr*>(expr);
       Expr(x->key);
-      SetPos(x->colon);
-      Token(Tok::COLON);
+      TokenAt(x->colon, Tok::COLON);
       Ws(kBlank);
       Expr(x->value);
       break;
@@ -837,8 +823,7 @@ void Printer::ExprGeneral(const ast::Expr* expr, int prec1, int depth) {
     case Kind::FuncLit: {
       auto x = static_cast<const ast::FuncLit*>(expr);
       Pos start = ast::Start(x->type);
-      SetPos(start);
-      Token(Tok::FUNC);
+      TokenAt(start, Tok::FUNC);
       int start_col = out_column_ - 4;
       Signature(x->type);
       FuncBody(DistanceFrom(start, start_col), kBlank, x->body);
@@ -851,8 +836,7 @@ void Printer::ExprGeneral(const ast::Expr* expr, int prec1, int depth) {
       } else {
         Token(Tok::LPAREN);
         Expr0(x->x, ReduceDepth(depth));
-        SetPos(x->rparen);
-        Token(Tok::RPAREN);
+        TokenAt(x->rparen, Tok::RPAREN);
       }
       break;
     }
@@ -863,43 +847,36 @@ void Printer::ExprGeneral(const ast::Expr* expr, int prec1, int depth) {
       auto x = static_cast<const ast::TypeAssertExpr*>(expr);
       Expr1(x->x, token::kHighestPrec, depth);
       Token(Tok::PERIOD);
-      SetPos(x->lparen);
-      Token(Tok::LPAREN);
+      TokenAt(x->lparen, Tok::LPAREN);
       if (x->type) {
         Expr(x->type);
       } else {
         Token(Tok::TYPE);
       }
-      SetPos(x->rparen);
-      Token(Tok::RPAREN);
+      TokenAt(x->rparen, Tok::RPAREN);
       break;
     }
     case Kind::IndexExpr: {
       auto x = static_cast<const ast::IndexExpr*>(expr);
       Expr1(x->x, token::kHighestPrec, 1);
-      SetPos(x->lbrack);
-      Token(Tok::LBRACK);
+      TokenAt(x->lbrack, Tok::LBRACK);
       Expr0(x->index, depth + 1);
-      SetPos(x->rbrack);
-      Token(Tok::RBRACK);
+      TokenAt(x->rbrack, Tok::RBRACK);
       break;
     }
     case Kind::IndexListExpr: {
       auto x = static_cast<const ast::IndexListExpr*>(expr);
       Expr1(x->x, token::kHighestPrec, 1);
-      SetPos(x->lbrack);
-      Token(Tok::LBRACK);
+      TokenAt(x->lbrack, Tok::LBRACK);
       ExprList(x->lbrack, x->indices.begin(), x->indices.size(), depth + 1, kCommaTerm, x->rbrack,
                false);
-      SetPos(x->rbrack);
-      Token(Tok::RBRACK);
+      TokenAt(x->rbrack, Tok::RBRACK);
       break;
     }
     case Kind::SliceExpr: {
       auto x = static_cast<const ast::SliceExpr*>(expr);
       Expr1(x->x, token::kHighestPrec, 1);
-      SetPos(x->lbrack);
-      Token(Tok::LBRACK);
+      TokenAt(x->lbrack, Tok::LBRACK);
       const ast::Expr* idx[3] = {x->low, x->high, x->max};
       int n = x->max ? 3 : 2;
       const bool needs_blanks = depth <= 1 && SliceIndicesNeedBlanks(idx, n);
@@ -911,8 +888,7 @@ void Printer::ExprGeneral(const ast::Expr* expr, int prec1, int depth) {
         }
         if (idx[i]) Expr0(idx[i], depth + 1);
       }
-      SetPos(x->rbrack);
-      Token(Tok::RBRACK);
+      TokenAt(x->rbrack, Tok::RBRACK);
       break;
     }
     case Kind::CallExpr: {
@@ -927,12 +903,10 @@ void Printer::ExprGeneral(const ast::Expr* expr, int prec1, int depth) {
       } else {
         was_indented = PossibleSelectorExpr(x->fun, token::kHighestPrec, depth);
       }
-      SetPos(x->lparen);
-      Token(Tok::LPAREN);
+      TokenAt(x->lparen, Tok::LPAREN);
       if (x->ellipsis) {
         ExprList(x->lparen, x->args.begin(), x->args.size(), depth, 0, x->ellipsis, false);
-        SetPos(x->ellipsis);
-        Token(Tok::ELLIPSIS);
+        TokenAt(x->ellipsis, Tok::ELLIPSIS);
         if (x->rparen && LineFor(x->ellipsis) < LineFor(x->rparen)) {
           Token(Tok::COMMA);
           Ws(kFormfeed);
@@ -940,8 +914,7 @@ void Printer::ExprGeneral(const ast::Expr* expr, int prec1, int depth) {
       } else {
         ExprList(x->lparen, x->args.begin(), x->args.size(), depth, kCommaTerm, x->rparen, false);
       }
-      SetPos(x->rparen);
-      Token(Tok::RPAREN);
+      TokenAt(x->rparen, Tok::RPAREN);
       if (was_indented) Ws(kUnindent);
       break;
     }
@@ -949,8 +922,7 @@ void Printer::ExprGeneral(const ast::Expr* expr, int prec1, int depth) {
       auto x = static_cast<const ast::CompositeLit*>(expr);
       if (x->type) Expr1(x->type, token::kHighestPrec, depth);
       ++level_;
-      SetPos(x->lbrace);
-      Token(Tok::LBRACE);
+      TokenAt(x->lbrace, Tok::LBRACE);
       ExprList(x->lbrace, x->elts.begin(), x->elts.size(), 1, kCommaTerm, x->rbrace, x->incomplete);
       // No line break after a /*-comment before the closing brace (it
       // could break code without a trailing comma), and no blank either
@@ -961,8 +933,7 @@ void Printer::ExprGeneral(const ast::Expr* expr, int prec1, int depth) {
       Ws(kIndent);
       Ws(kUnindent);
       ToggleMode(m);
-      SetPos(x->rbrace);
-      Token(Tok::RBRACE);
+      TokenAt(x->rbrace, Tok::RBRACE);
       ToggleMode(m);
       --level_;
       break;
@@ -1016,8 +987,7 @@ void Printer::ExprGeneral(const ast::Expr* expr, int prec1, int depth) {
         Token(Tok::CHAN);
       } else {
         Token(Tok::CHAN);
-        SetPos(x->arrow);
-        Token(Tok::ARROW);
+        TokenAt(x->arrow, Tok::ARROW);
       }
       Ws(kBlank);
       Expr(x->value);
@@ -1056,12 +1026,10 @@ void Printer::StmtList(const ast::Stmt* const* list, size_t n, int nindent, bool
 }
 
 void Printer::Block(const ast::BlockStmt* b, int nindent) {
-  SetPos(b->lbrace);
-  Token(Tok::LBRACE);
+  TokenAt(b->lbrace, Tok::LBRACE);
   StmtList(b->list.begin(), b->list.size(), nindent, true);
   LinebreakBefore(LineFor(b->rbrace), true);
-  SetPos(b->rbrace);
-  LineToken(Tok::RBRACE);
+  LineTokenAt(b->rbrace, Tok::RBRACE);
 }
 
 int Printer::BodySize(const ast::BlockStmt* b, int max_size) {
@@ -1085,8 +1053,7 @@ void Printer::FuncBody(int header_size, WS sep, const ast::BlockStmt* b) {
   if (header_size + BodySize(b, kMaxSize) <= kMaxSize) {
     // Small enough for one line.
     Ws(sep);
-    SetPos(b->lbrace);
-    Token(Tok::LBRACE);
+    TokenAt(b->lbrace, Tok::LBRACE);
     if (!b->list.empty()) {
       Ws(kBlank);
       for (size_t i = 0; i < b->list.size(); ++i) {
@@ -1099,8 +1066,7 @@ void Printer::FuncBody(int header_size, WS sep, const ast::BlockStmt* b) {
       Ws(kBlank);
     }
     ToggleMode(kNoExtraLinebreak);
-    SetPos(b->rbrace);
-    Token(Tok::RBRACE);
+    TokenAt(b->rbrace, Tok::RBRACE);
     ToggleMode(kNoExtraLinebreak);
     level_ = saved_level;
     return;
@@ -1176,14 +1142,12 @@ void Printer::StmtAt(const ast::Stmt* stmt, Pos start, bool next_is_rbrace) {
       // WriteWhitespace) unless a comment intervenes.
       Ws(kUnindent);
       Expr(s->label);
-      SetPos(s->colon);
-      Token(Tok::COLON);
+      TokenAt(s->colon, Tok::COLON);
       Ws(kIndent);
       if (auto e = ast::As<ast::EmptyStmt>(s->stmt)) {
         if (!next_is_rbrace) {
           Ws(kNewline);
-          SetPos(e->semicolon);
-          Token(Tok::SEMICOLON);
+          TokenAt(e->semicolon, Tok::SEMICOLON);
           break;
         }
       } else {
@@ -1199,8 +1163,7 @@ void Printer::StmtAt(const ast::Stmt* stmt, Pos start, bool next_is_rbrace) {
       auto s = static_cast<const ast::SendStmt*>(stmt);
       Expr0(s->chan, 1);
       Ws(kBlank);
-      SetPos(s->arrow);
-      Token(Tok::ARROW);
+      TokenAt(s->arrow, Tok::ARROW);
       Ws(kBlank);
       Expr0(s->value, 1);
       break;
@@ -1208,8 +1171,7 @@ void Printer::StmtAt(const ast::Stmt* stmt, Pos start, bool next_is_rbrace) {
     case Kind::IncDecStmt: {
       auto s = static_cast<const ast::IncDecStmt*>(stmt);
       Expr0(s->x, 2);
-      SetPos(s->tok_pos);
-      Token(s->tok);
+      TokenAt(s->tok_pos, s->tok);
       break;
     }
     case Kind::AssignStmt: {
@@ -1218,8 +1180,7 @@ void Printer::StmtAt(const ast::Stmt* stmt, Pos start, bool next_is_rbrace) {
       if (s->lhs.size() > 1 && s->rhs.size() > 1) ++depth;
       ExprList(ast::Start(s), s->lhs.begin(), s->lhs.size(), depth, 0, s->tok_pos, false);
       Ws(kBlank);
-      SetPos(s->tok_pos);
-      Token(s->tok);
+      TokenAt(s->tok_pos, s->tok);
       Ws(kBlank);
       ExprList(s->tok_pos, s->rhs.begin(), s->rhs.size(), depth, 0, 0, false);
       break;
@@ -1298,8 +1259,7 @@ void Printer::StmtAt(const ast::Stmt* stmt, Pos start, bool next_is_rbrace) {
       } else {
         LineToken(Tok::DEFAULT);
       }
-      SetPos(s->colon);
-      Token(Tok::COLON);
+      TokenAt(s->colon, Tok::COLON);
       StmtList(s->body.begin(), s->body.size(), 1, next_is_rbrace);
       break;
     }
@@ -1333,8 +1293,7 @@ void Printer::StmtAt(const ast::Stmt* stmt, Pos start, bool next_is_rbrace) {
       } else {
         LineToken(Tok::DEFAULT);
       }
-      SetPos(s->colon);
-      Token(Tok::COLON);
+      TokenAt(s->colon, Tok::COLON);
       StmtList(s->body.begin(), s->body.size(), 1, next_is_rbrace);
       break;
     }
@@ -1344,10 +1303,8 @@ void Printer::StmtAt(const ast::Stmt* stmt, Pos start, bool next_is_rbrace) {
       Ws(kBlank);
       const ast::BlockStmt* body = s->body;
       if (body->list.empty() && !CommentBeforePos(body->rbrace)) {
-        SetPos(body->lbrace);
-        Token(Tok::LBRACE);
-        SetPos(body->rbrace);
-        Token(Tok::RBRACE);
+        TokenAt(body->lbrace, Tok::LBRACE);
+        TokenAt(body->rbrace, Tok::RBRACE);
       } else {
         Block(body, 0);
       }
@@ -1367,14 +1324,12 @@ void Printer::StmtAt(const ast::Stmt* stmt, Pos start, bool next_is_rbrace) {
       if (s->key) {
         Expr(s->key);
         if (s->value) {
-          SetPos(ast::Start(s->value));
-          Token(Tok::COMMA);
+          TokenAt(ast::Start(s->value), Tok::COMMA);
           Ws(kBlank);
           Expr(s->value);
         }
         Ws(kBlank);
-        SetPos(s->tok_pos);
-        Token(s->tok);
+        TokenAt(s->tok_pos, s->tok);
         Ws(kBlank);
       }
       Token(Tok::RANGE);
@@ -1466,13 +1421,11 @@ void Printer::Spec(const ast::Spec* spec, size_t n, bool do_indent) {
 
 void Printer::GenDecl(const ast::GenDecl* d) {
   SetComment(d->doc);
-  SetPos(d->tok_pos);
-  Token(d->tok);
+  TokenAt(d->tok_pos, d->tok);
   Ws(kBlank);
   size_t n = d->specs.size();
   if (d->lparen != 0 || n > 1) {
-    SetPos(d->lparen);
-    Token(Tok::LPAREN);
+    TokenAt(d->lparen, Tok::LPAREN);
     if (n > 0) {
       Ws(kIndent);
       Ws(kFormfeed);
@@ -1501,8 +1454,7 @@ void Printer::GenDecl(const ast::GenDecl* d) {
       Ws(kUnindent);
       Ws(kFormfeed);
     }
-    SetPos(d->rparen);
-    Token(Tok::RPAREN);
+    TokenAt(d->rparen, Tok::RPAREN);
   } else if (n > 0) {
     Spec(d->specs[0], 1, true);
   }
@@ -1511,8 +1463,7 @@ void Printer::GenDecl(const ast::GenDecl* d) {
 void Printer::FuncDecl(const ast::FuncDecl* d) {
   SetComment(d->doc);
   Pos start = ast::Start(d);
-  SetPos(start);
-  Token(Tok::FUNC);
+  TokenAt(start, Tok::FUNC);
   Ws(kBlank);
   // Measured after "func" is out, as the whitespace before it may break
   // the line.

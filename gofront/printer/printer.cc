@@ -564,6 +564,16 @@ void Printer::Token(Tok t) { SpelledToken<true>(t); }
 
 void Printer::LineToken(Tok t) { SpelledToken<false>(t); }
 
+void Printer::TokenAt(Pos p, Tok t) {
+  SetPos(p);
+  SpelledToken<true>(t);
+}
+
+void Printer::LineTokenAt(Pos p, Tok t) {
+  SetPos(p);
+  SpelledToken<false>(t);
+}
+
 void Printer::Ident(const ast::Ident* id) {
   SetPos(id->name_pos);
   last_real_ = Tok::IDENT;

@@ -556,6 +556,9 @@ class Printer {
   // Token for a token that starts a line (a block's closing brace, a case
   // label): the short path would not take it, so it is not tried.
   void LineToken(Tok t);
+  // The same at position p (SetPos(p) first), in one call.
+  void TokenAt(Pos p, Tok t);
+  void LineTokenAt(Pos p, Tok t);
   template <bool kShortPath>
   [[gnu::always_inline]] void SpelledToken(Tok t);
   // A name, at its position.
