@@ -1008,7 +1008,8 @@ void Printer::StmtList(const ast::Stmt* const* list, size_t n, int nindent, bool
   size_t i = 0;
   for (size_t k = 0; k < n; ++k) {
     const ast::Stmt* s = list[k];
-    if (s->kind == Kind::EmptyStmt) continue;  // empty statements vanish
+    const Kind kind = s->kind;
+    if (kind == Kind::EmptyStmt) continue;  // empty statements vanish
     if (overflow_) return;
     if (written_ > 0) {
       // Case clauses (nindent 0) each start a new section.
@@ -1017,9 +1018,11 @@ void Printer::StmtList(const ast::Stmt* const* list, size_t n, int nindent, bool
     RecordLine(&line);
     Stmt(s, next_is_rbrace && i == n - 1);
     // Labels sit on lines of their own; count from the statement's line.
-    for (const ast::Stmt* t = s; t && t->kind == Kind::LabeledStmt;
-         t = static_cast<const ast::LabeledStmt*>(t)->stmt)
-      ++line;
+    if (kind == Kind::LabeledStmt) [[unlikely]] {
+      for (const ast::Stmt* t = s; t && t->kind == Kind::LabeledStmt;
+           t = static_cast<const ast::LabeledStmt*>(t)->stmt)
+        ++line;
+    }
     ++i;
   }
   if (nindent > 0) Ws(kUnindent);
