@@ -1011,12 +1011,13 @@ void Printer::StmtList(const ast::Stmt* const* list, size_t n, int nindent, bool
     const Kind kind = s->kind;
     if (kind == Kind::EmptyStmt) continue;  // empty statements vanish
     if (overflow_) return;
+    const Pos start = ast::Start(s);
     if (written_ > 0) {
       // Case clauses (nindent 0) each start a new section.
-      LinebreakBefore(LineFor(ast::Start(s)), i == 0 || nindent == 0 || LinesFrom(line) > 0);
+      LinebreakBefore(LineFor(start), i == 0 || nindent == 0 || LinesFrom(line) > 0);
     }
     RecordLine(&line);
-    Stmt(s, next_is_rbrace && i == n - 1);
+    StmtFrom(s, start, next_is_rbrace && i == n - 1);
     // Labels sit on lines of their own; count from the statement's line.
     if (kind == Kind::LabeledStmt) [[unlikely]] {
       for (const ast::Stmt* t = s; t && t->kind == Kind::LabeledStmt;

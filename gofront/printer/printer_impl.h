@@ -820,8 +820,11 @@ class Printer {
   // statement's start itself). That case is inlined into the statement
   // lists, without StmtAt's frame.
   [[gnu::always_inline]] void Stmt(const ast::Stmt* s, bool next_is_rbrace) {
+    StmtFrom(s, ast::Start(s), next_is_rbrace);
+  }
+  // Stmt for s starting at start, ast::Start(s).
+  [[gnu::always_inline]] void StmtFrom(const ast::Stmt* s, Pos start, bool next_is_rbrace) {
     if (overflow_) return;
-    const Pos start = ast::Start(s);
     if (IsSimpleStmt(s->kind) && OneLineOn() && OneLine(s, start, 0, 0, false)) return;
     StmtAt(s, start, next_is_rbrace);
   }
