@@ -890,7 +890,7 @@ void Printer::WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const Co
   }
 }
 
-void Printer::WriteComment(const CommentRef& c, SrcPos pos) {
+inline void Printer::WriteComment(const CommentRef& c, SrcPos pos) {
   const std::string_view text = c.text;
   const bool line_comment = text.size() > 1 && text[1] == '/';
   constexpr std::string_view kLineDirective = "//line ";

@@ -746,7 +746,7 @@ class Printer {
   void IntersperseComments(const SrcPos& next, Tok tok, bool* wrote_newline, bool* dropped_ff);
   void WriteCommentPrefix(const SrcPos& pos, const SrcPos& next, const CommentRef* prev, Tok tok);
   // pos is PosFor(c.slash).
-  void WriteComment(const CommentRef& c, SrcPos pos);
+  [[gnu::always_inline]] void WriteComment(const CommentRef& c, SrcPos pos);
   // Line directives and /*-comments with line breaks.
   [[gnu::noinline]] void WriteCommentSlow(std::string_view text, SrcPos pos, bool directive);
   [[gnu::noinline]] void NoteBuildLine(std::string_view text);
