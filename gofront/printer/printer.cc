@@ -294,7 +294,9 @@ void Printer::MeasureText(std::string_view s) {
 
 int Printer::MeasuredSize() const { return overflow_ ? limit_ + 1 : measured_; }
 
-void Printer::WriteString(const SrcPos& pos, std::string_view s, bool is_lit) {
+void Printer::WriteString(const SrcPos& pos, std::string_view s, bool is_lit) { WriteStringInline(pos, s, is_lit); }
+
+inline void Printer::WriteStringInline(const SrcPos& pos, std::string_view s, bool is_lit) {
   if (out_column_ == 1) WriteIndent();
   if (pos.IsValid()) SetCur(pos);
   int nlines = 0;
@@ -903,7 +905,7 @@ inline void Printer::WriteComment(const CommentRef& c, SrcPos pos) {
   }
   // One line: nothing to re-indent.
   if (line_comment && out_ && MaybeBuildLine(text)) NoteBuildLine(text);
-  if (!text.empty()) WriteString(pos, TrimRight(text), true);
+  if (!text.empty()) WriteStringInline(pos, TrimRight(text), true);
 }
 
 void Printer::NoteBuildLine(std::string_view text) {

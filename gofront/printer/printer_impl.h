@@ -474,6 +474,8 @@ class Printer {
   void WriteIndentSlow();
   void WriteByte(char ch, int n);
   void WriteString(const SrcPos& pos, std::string_view s, bool is_lit);
+  // WriteString's body, inlined where comments are written.
+  [[gnu::always_inline]] void WriteStringInline(const SrcPos& pos, std::string_view s, bool is_lit);
   // WriteString for identifiers and tokens: no line breaks, no escapes.
   void WriteToken(const SrcPos& pos, std::string_view s) {
     if (out_column_ == 1) WriteIndent();
