@@ -75,6 +75,10 @@ void Process(const Settings& s, Task* t, const std::string* stdin_src) {
   gofront::format::SourceOptions opts;
   opts.all_errors = s.all_errors;
   opts.fragment_ok = stdin_src != nullptr;
+  // Listing, writing and diffs need the result only where it differs from
+  // the source, which is then told without a copy of it.
+  bool same = false;
+  if (s.list || s.write || s.diff) opts.same = &same;
   std::string res;
   std::string errors;
   bool ok;
@@ -104,7 +108,7 @@ void Process(const Settings& s, Task* t, const std::string* stdin_src) {
     t->failed = true;
     return;
   }
-  if (res != src) {
+  if (opts.same ? !same : res != src) {
     if (s.list) t->out.append(filename).push_back('\n');
     if (s.write) {
       platform::fs::ReplaceResult r = platform::fs::ReplaceFile(t->path, res);

@@ -58,14 +58,19 @@ bool ContainsText(const scanner::ErrorList& errors, std::string_view what) {
 
 // Prints file after sorting its imports; the printer recursion gets a
 // large stack for deeply nested trees. unsorted, if given, is file printed
-// as it stands, and is the result when sorting changes nothing.
-std::string SortAndPrint(const token::FileSet& fset, ast::File* file, int indent, std::string* unsorted = nullptr) {
+// as it stands, and is the result when sorting changes nothing. With same
+// set, the text is compared with expected, and is returned only if it
+// differs (see printer::Options).
+std::string SortAndPrint(const token::FileSet& fset, ast::File* file, int indent, std::string* unsorted = nullptr,
+                         bool* same = nullptr, std::string_view expected = {}) {
   const token::File* tf = fset.FileOf(file->package);
   printer::LineTable lines(tf);
   if (!SortImports(&lines, file) && unsorted) return std::move(*unsorted);
   printer::Options opts;
   opts.indent = indent;
   opts.lines = &lines;
+  opts.same = same;
+  opts.expected = expected;
   std::string out;
   RunDeep([&] { printer::PrintFile(fset, file, &out, opts); });
   return out;
@@ -200,7 +205,12 @@ bool Source(std::string_view filename, std::string_view src, const SourceOptions
     return false;
   }
   if (wrap == Wrap::kNone) {
-    *out = SortAndPrint(fset, file, 0);
+    if (options.same) {
+      std::string printed = SortAndPrint(fset, file, 0, nullptr, options.same, src);
+      if (!*options.same) *out = std::move(printed);
+    } else {
+      *out = SortAndPrint(fset, file, 0);
+    }
     return true;
   }
 
@@ -235,13 +245,21 @@ bool Source(std::string_view filename, std::string_view src, const SourceOptions
   }
   body = TrimSpace(body);
   if (body.empty()) {
-    out->assign(src);
+    if (options.same) {
+      *options.same = true;
+    } else {
+      out->assign(src);
+    }
     return true;
   }
   res.append(body);
   size_t e = src.size();
   while (e > 0 && IsSpace(src[e - 1])) --e;
   res.append(src.substr(e));
+  if (options.same) {
+    *options.same = res == src;
+    if (*options.same) return true;
+  }
   *out = std::move(res);
   return true;
 }

@@ -29,6 +29,9 @@ struct SourceOptions {
   // Accept a list of declarations or statements without a package clause,
   // as gofmt does for its standard input.
   bool fragment_ok = false;
+  // When not null, Source sets *same to whether the formatted text is src
+  // itself, and sets *out only when it is not.
+  bool* same = nullptr;
 };
 
 // Source formats the text of one Go file as gofmt does. On a syntax error

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -405,6 +406,52 @@ TEST(FormatTest, AllErrors) {
             "a.go:2:13: expected ';', found 'var'\n"
             "a.go:2:21: expected operand, found ')'\n"
             "a.go:2:23: expected ';', found 'EOF'\n");
+}
+
+// With same set, Source tells whether the text changes and gives the text
+// only where it does: on files and fragments, already formatted or not,
+// with build lines (fixed in a copy), aligned columns, and above the size
+// of text whose room is kept.
+TEST(FormatTest, SameTellsWhetherTheTextChanges) {
+  std::vector<std::pair<std::string, bool>> inputs;  // text, as a fragment
+  for (const Case& c : kSortCases) {
+    inputs.emplace_back(c.input, true);
+    inputs.emplace_back(c.expected, true);
+  }
+  for (const Case& c : kFragmentCases) {
+    inputs.emplace_back(c.input, true);
+    inputs.emplace_back(c.expected, true);
+  }
+  inputs.emplace_back("// +build linux\n\npackage p\n", false);
+  inputs.emplace_back("//go:build linux\n// +build linux\n\npackage p\n", false);
+  inputs.emplace_back("package p\n\nvar (\n\ta   = 1 // one\n\tbcd = 2 // two\n)\n", false);
+  inputs.emplace_back("package p\n\nvar (\n\ta = 1 // one\n\tbcd = 2 // two\n)\n", false);
+  std::string large = "package p\n\nvar (\n";
+  while (large.size() < (size_t{3} << 20) / 2) large += "\tname = \"a string of some length\" // and a comment\n";
+  large += ")\n";
+  inputs.emplace_back(large, false);
+  large.insert(large.find("name ="), " ");
+  inputs.emplace_back(large, false);
+  for (int round = 0; round < 2; ++round) {  // the second round has the room the first left
+    for (const auto& [src, fragment] : inputs) {
+      SourceOptions opts;
+      opts.fragment_ok = fragment;
+      std::string want, errors;
+      ASSERT_TRUE(Source("a.go", src, opts, &want, &errors)) << src << errors;
+      bool same = false;
+      opts.same = &same;
+      std::string out = "untouched";
+      ASSERT_TRUE(Source("a.go", src, opts, &out, &errors)) << src;
+      EXPECT_EQ(same, want == src) << src.substr(0, 200);
+      EXPECT_EQ(out, same ? "untouched" : want) << src.substr(0, 200);
+    }
+  }
+  bool same = true;
+  SourceOptions opts;
+  opts.same = &same;
+  std::string out, errors;
+  EXPECT_FALSE(Source("a.go", "package p\nvar x = )\n", opts, &out, &errors));
+  EXPECT_EQ(errors, "a.go:2:9: expected operand, found ')'\n");
 }
 
 // The deepest nesting the parser accepts prints on a large stack.

@@ -1088,7 +1088,7 @@ void PrintFile(const token::FileSet& fset, const ast::File* file, std::string* o
   // it again.
   std::string fixed;
   const std::string_view printed(raw.data(), n);
-  std::string text = Render(p.FixGoBuildLines(printed, &fixed) ? std::string_view(fixed) : printed);
+  std::string text = Render(p.FixGoBuildLines(printed, &fixed) ? std::string_view(fixed) : printed, options);
   if (raw.capacity() > kKeep) std::string().swap(raw);
   if (out->empty()) {
     out->swap(text);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gofront/ast/ast.h"
@@ -113,6 +114,11 @@ struct Options {
   int indent = 0;
   // Lines of the file; when null they are read from the FileSet.
   const LineTable* lines = nullptr;
+  // When not null, PrintFile compares its text with expected (the source,
+  // for a check whether a file is formatted): it sets *same to whether they
+  // are equal, and appends the text to *out only when they are not.
+  bool* same = nullptr;
+  std::string_view expected;
 };
 
 // PrintFile appends file, with all its comments, to *out in gofmt's

@@ -958,8 +958,9 @@ class Printer {
 };
 
 // The output filter: runs the printer's output through the tabwriter and
-// the trimmer.
-std::string Render(std::string_view raw);
+// the trimmer. With options.same set, it compares the output with
+// options.expected and returns it only if it differs (else nothing).
+std::string Render(std::string_view raw, const Options& options = {});
 // For tests: when set, Render copies plain text as on processors without
 // AVX2.
 extern std::atomic<bool> render_without_avx2;

@@ -502,8 +502,6 @@ class SimpleAligner {
   size_t nblocks_ = 0;
 };
 
-}  // namespace
-
 // Runs the printer's output through the tabwriter and the trimmer. The
 // tabwriter starts afresh after every line without cells and after every
 // form feed; a stretch up to such a point whose only cells are leading
@@ -520,16 +518,14 @@ class SimpleAligner {
 // from the line at hand: the text since the last byte handled one by one
 // (the mark) holds no escapes, no cells beyond indentation and no trimmed
 // blanks, so the output there is the text itself, byte for byte.
-std::string Render(std::string_view raw) {
+//
+// The output goes into *to, whose size is the room (its bytes are not
+// read); returns the output's length: the room may have grown past it.
+size_t RenderTo(std::string_view raw, std::string* to) {
   using platform::tabwriter::ElasticTabWriter;
+  std::string& out = *to;
   const char* const p = raw.data();
   const size_t n = raw.size();
-  // The output outgrows the text only by alignment padding, which is
-  // little in most files: room for more would only be memory that the
-  // process touches for nothing. It grows in steps whose zero filling
-  // stays cheap, in the room reserved here (and beyond, by doubling).
-  std::string out;
-  out.reserve(n + n / 16 + 4096);
   size_t w = 0;  // output length; out.size() is the room
   auto room = [&](size_t k) {
     if (out.size() < w + k) out.resize(std::max(w + k, out.size() + 2048));
@@ -709,8 +705,50 @@ std::string Render(std::string_view raw) {
     simple.Release();
     std::string().swap(aligned);
   }
-  out.resize(w);
-  return out;
+  return w;
+}
+
+// The output outgrows the text only by alignment padding, which is little
+// in most files: room for more would only be memory that the process
+// touches for nothing. The room grows in steps whose zero filling stays
+// cheap, in what is reserved (and beyond, by doubling).
+size_t RoomFor(size_t n) { return n + n / 16 + 4096; }
+
+}  // namespace
+
+std::string Render(std::string_view raw, const Options& options) {
+  if (!options.same) {
+    std::string out;
+    out.reserve(RoomFor(raw.size()));
+    out.resize(RenderTo(raw, &out));
+    return out;
+  }
+  // Output that is the expected text is not kept: it is made in room kept
+  // from one text to the next, which is neither allocated nor zero-filled
+  // again (it at least doubles when it grows, up to the size of text kept).
+  // Output that differs is copied out of it.
+  thread_local std::string kept;
+  std::string room;
+  room.swap(kept);
+  const size_t want = RoomFor(raw.size());
+  if (room.capacity() < want) {
+    const size_t grown = std::min(room.capacity() * 2, kKeptText);
+    std::string().swap(room);  // reserve would copy the old room's bytes
+    room.reserve(std::max(want, grown));
+  }
+  const size_t w = RenderTo(raw, &room);
+  const std::string_view expected = options.expected;
+  *options.same = w == expected.size() && std::memcmp(room.data(), expected.data(), w) == 0;
+  if (raw.size() > kKeptText) {
+    // Room for a large text is not kept.
+    if (*options.same) return {};
+    room.resize(w);
+    return room;
+  }
+  std::string differs;
+  if (!*options.same) differs.assign(room.data(), w);
+  kept.swap(room);
+  return differs;
 }
 
 }  // namespace gofront::printer
