@@ -335,7 +335,11 @@ class SimpleAligner {
       d = copy(d, s, width);
       s += width + 1;
       ++cell;
-      while (d > keep && (d[-1] == ' ' || d[-1] == '\t')) --d;
+      // Cells hold no tabs: a last cell that does not end in a blank leaves
+      // nothing to trim.
+      if (width == 0 || d[-1] == ' ') {
+        while (d > keep && (d[-1] == ' ' || d[-1] == '\t')) --d;
+      }
       *d++ = '\n';
     }
     return d;
