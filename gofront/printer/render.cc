@@ -742,7 +742,7 @@ std::string Render(std::string_view raw, const Options& options) {
   }
   const size_t w = RenderTo(raw, &room);
   const std::string_view expected = options.expected;
-  *options.same = w == expected.size() && std::memcmp(room.data(), expected.data(), w) == 0;
+  *options.same = w == expected.size() && (w == 0 || std::memcmp(room.data(), expected.data(), w) == 0);
   if (raw.size() > kKeptText) {
     // Room for a large text is not kept.
     if (*options.same) return {};
