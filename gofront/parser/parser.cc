@@ -515,6 +515,8 @@ class Parser {
   // ParseStmtList is inline in the few productions that hold statement
   // lists: a block is too short to pay for a call of its own.
   void ParseStmtList(List<Stmt*>* out);
+  // ParseBody parses the block at its "{", where the parser stands;
+  // ParseBlockStmt is the same where the "{" may be missing.
   ast::BlockStmt* ParseBody();
   ast::BlockStmt* ParseBlockStmt();
 
@@ -1555,7 +1557,8 @@ constexpr auto kEndsStmtList = [] {
 
 ast::BlockStmt* Parser::ParseBody() {
   auto* b = New<ast::BlockStmt>();
-  b->lbrace = Expect(Tok::LBRACE);
+  b->lbrace = pos_;
+  NextInline();
   ParseStmtList(&b->list);
   if (tok_ == Tok::RBRACE) {
     b->rbrace = pos_;
@@ -1566,7 +1569,10 @@ ast::BlockStmt* Parser::ParseBody() {
   return b;
 }
 
-ast::BlockStmt* Parser::ParseBlockStmt() { return ParseBody(); }
+[[gnu::always_inline]] inline ast::BlockStmt* Parser::ParseBlockStmt() {
+  if (tok_ != Tok::LBRACE) ErrorExpectedToken(Tok::LBRACE);
+  return ParseBody();
+}
 
 // ---- expressions --------------------------------------------------------
 
@@ -1634,8 +1640,10 @@ Expr* Parser::ParseTypeAssertion(Expr* x) {
   return t;
 }
 
+// The parser stands at the "[" after x.
 Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
-  Pos lbrack = Expect(Tok::LBRACK);
+  const Pos lbrack = pos_;
+  NextInline();
   if (tok_ == Tok::RBRACK) {
     // Empty index: accepted for recovery, with a complaint.
     ErrorExpected(pos_, "operand");
@@ -1711,11 +1719,13 @@ Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
   return PackIndexExpr(x, lbrack, mark, rbrack);
 }
 
+// The parser stands at the "(" after fun.
 ast::CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
   auto* c = New<ast::CallExpr>();
   c->start = ast::KnownStart(fun);
   c->fun = fun;
-  c->lparen = Expect(Tok::LPAREN);
+  c->lparen = pos_;
+  NextInline();
   ++expr_lev_;
   Collector<Expr*> args(exprs_);
   while (tok_ != Tok::RPAREN && tok_ != Tok::END_OF_FILE) {
@@ -1757,16 +1767,18 @@ Expr* Parser::ParseElement() {
 // anything a real program has.
 constexpr int kMaxLiteralNesting = 5 * kMaxNestingDepth;
 
+// The parser stands at the "{" of the value.
 Expr* Parser::ParseLiteralValue(Expr* type) {
   CheckStack();
   auto* c = New<ast::CompositeLit>();
   c->start = type ? ast::KnownStart(type) : pos_;
   c->type = type;
-  if (tok_ == Tok::LBRACE && ++literal_nest_ > kMaxLiteralNesting && !bailed_) {
+  c->lbrace = pos_;
+  if (++literal_nest_ > kMaxLiteralNesting && !bailed_) {
     Error(pos_, "exceeded max nesting depth");
     Bail();
   }
-  c->lbrace = Expect(Tok::LBRACE);
+  NextInline();
   ++expr_lev_;
   size_t mark = exprs_.Mark();
   if (tok_ != Tok::RBRACE) {
@@ -2296,7 +2308,7 @@ ast::IfStmt* Parser::ParseIfStmt() {
     if (tok_ == Tok::IF) {
       s->else_stmt = ParseIfStmt();
     } else if (tok_ == Tok::LBRACE) {
-      s->else_stmt = ParseBlockStmt();
+      s->else_stmt = ParseBody();
       ExpectSemi();
     } else {
       ErrorExpected(pos_, "if statement or block");
@@ -2582,7 +2594,7 @@ Stmt* Parser::ParseStmt() {
     case Tok::FALLTHROUGH:
       return ParseBranchStmt(tok_);
     case Tok::LBRACE: {
-      Stmt* s = ParseBlockStmt();
+      Stmt* s = ParseBody();
       ExpectSemi();
       return s;
     }
