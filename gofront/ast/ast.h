@@ -197,7 +197,13 @@ class List {
     data_[0] = v;
     size_ = cap_ = 1;
   }
-  // Assign copies a whole vector in one allocation (used by the parser).
+  // Adopt makes the list the n elements at data, storage that lives as
+  // long as the tree (used by the parser, which takes it itself).
+  void Adopt(T* data, size_t n) {
+    data_ = data;
+    size_ = cap_ = static_cast<uint32_t>(n);
+  }
+  // Assign copies a whole vector in one allocation.
   void Assign(Arena& a, const T* v, size_t n) {
     if (n == 0) {
       size_ = 0;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -102,8 +103,10 @@ class Scratch {
   size_t Count(size_t mark) const { return n_ - mark; }
   T& At(size_t i) { return data_[i]; }
   T Pop() { return data_[--n_]; }
-  void Take(size_t mark, Arena& a, List<T>* out) {
-    out->Assign(a, data_ + mark, n_ - mark);
+  // Take moves the elements above mark into storage from p (the parser).
+  template <class P>
+  void Take(size_t mark, P* p, List<T>* out) {
+    p->SetList(out, data_ + mark, n_ - mark);
     n_ = mark;
   }
   void Drop(size_t mark) { n_ = mark; }
@@ -138,11 +141,12 @@ class Collector {
     }
     ++n_;
   }
-  void Take(Arena& a, List<T>* out) {
+  template <class P>
+  void Take(P* p, List<T>* out) {
     if (n_ == 1) {
-      out->AssignOne(a, first_);
+      p->SetOne(out, first_);
     } else {
-      scratch_.Take(mark_, a, out);
+      scratch_.Take(mark_, p, out);
     }
   }
 
@@ -435,6 +439,52 @@ class Parser {
   }
   static constexpr size_t kNodeGrain = 8;
   static constexpr size_t kMaxRun = size_t{64} << 10;
+  // The elements of lists come from the run too, beside their nodes.
+  template <class T>
+  [[gnu::always_inline]] T* NewArray(size_t n) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % kNodeGrain == 0);
+    const size_t size = n * sizeof(T);
+    char* p = run_next_;
+    const uintptr_t after = reinterpret_cast<uintptr_t>(p) + size;
+    if (after > reinterpret_cast<uintptr_t>(run_end_)) {
+      p = NewArraySlow(size);
+    } else {
+      run_next_ = reinterpret_cast<char*>(after);
+    }
+    return reinterpret_cast<T*>(p);
+  }
+  // A long list gets memory of its own rather than cut the run short.
+  [[gnu::noinline]] char* NewArraySlow(size_t size) {
+    if (size > kMaxRun / 8) return static_cast<char*>(a_.Allocate(size, kNodeGrain));
+    return NewRun(size);
+  }
+  template <class T>
+  friend class Scratch;
+  template <class T>
+  friend class Collector;
+  // SetOne makes *out the list of v alone, SetList the list of the n
+  // elements at v.
+  template <class T>
+  [[gnu::always_inline]] void SetOne(List<T>* out, std::type_identity_t<T> v) {
+    T* d = NewArray<T>(1);
+    d[0] = v;
+    out->Adopt(d, 1);
+  }
+  template <class T>
+  void SetList(List<T>* out, const T* v, size_t n) {
+    if (n == 0) {
+      out->clear();
+      return;
+    }
+    T* d = NewArray<T>(n);
+    // A list of one, the most common, is not worth a call to memcpy.
+    if (n == 1) {
+      d[0] = v[0];
+    } else {
+      std::memcpy(static_cast<void*>(d), v, n * sizeof(T));
+    }
+    out->Adopt(d, n);
+  }
   // NewIdentAtTok makes the name at tok_. The node is made with its
   // fields, not cleared first: the compiler cannot tell that clearing a
   // node's memory leaves the token alone, and would keep the stores. The
@@ -477,7 +527,7 @@ class Parser {
     if (tok_ == Tok::COMMA) {
       ParseListRest(x, out);
     } else {
-      out->AssignOne(a_, x);
+      SetOne(out, x);
     }
     prec_ = old;
   }
@@ -710,7 +760,7 @@ ast::CommentGroup* Parser::ConsumeCommentGroup(int n, int* endline) {
     comments_.Push(ConsumeComment(endline));
   }
   List<ast::Comment*> list;
-  comments_.Take(mark, a_, &list);
+  comments_.Take(mark, this, &list);
   auto* g = New<ast::CommentGroup>(ast::Node{}, Pos{0}, list);  // as in NewIdentAtTok
   groups_.Push(g);
   return g;
@@ -852,7 +902,7 @@ void Parser::ParseIdentList(List<Ident*>* out) {
     Next();
     list.Add(ParseIdent());
   }
-  list.Take(a_, out);
+  list.Take(this, out);
 }
 
 void Parser::ParseListRest(Expr* x, List<Expr*>* out) {
@@ -863,7 +913,7 @@ void Parser::ParseListRest(Expr* x, List<Expr*>* out) {
     x = ParseCheckedExpr();
     exprs_.Push(x);
   }
-  exprs_.Take(mark, a_, out);
+  exprs_.Take(mark, this, out);
 }
 
 Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, size_t mark, Pos rbrack) {
@@ -881,7 +931,7 @@ Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, size_t mark, Pos rbrack) {
   e->start = ast::KnownStart(x);
   e->x = x;
   e->lbrack = lbrack;
-  exprs_.Take(mark, a_, &e->indices);
+  exprs_.Take(mark, this, &e->indices);
   e->rbrack = rbrack;
   return e;
 }
@@ -1020,7 +1070,7 @@ ast::Field* Parser::ParseFieldDecl() {
       } else {
         typ = ParseType();
       }
-      idents_.Take(mark, a_, &field->names);
+      idents_.Take(mark, this, &field->names);
     }
   } else {
     // embedded, possibly generic type
@@ -1052,7 +1102,7 @@ ast::StructType* Parser::ParseStructType() {
     ast::Field* f = ParseFieldDecl();
     fields_.Push(f);
   }
-  fields_.Take(mark, a_, &fields->list);
+  fields_.Take(mark, this, &fields->list);
   fields->closing = Expect(Tok::RBRACE);
   t->fields = fields;
   return t;
@@ -1239,18 +1289,18 @@ void Parser::ParseParameterList(Ident* name0, Expr* typ0, Tok closing, List<ast:
       while (end < mark + n && params_.At(end).type == typ) ++end;
       List<Ident*> names;
       if (end == i + 1) {
-        names.AssignOne(a_, params_.At(i).name);
+        SetOne(&names, params_.At(i).name);
       } else {
         size_t imark = idents_.Mark();
         for (; i < end; ++i) idents_.Push(params_.At(i).name);
-        idents_.Take(imark, a_, &names);
+        idents_.Take(imark, this, &names);
       }
       i = end;
       fields_.Push(New<ast::Field>(ast::Node{}, Pos{0}, nullptr, names, typ));
     }
   }
   params_.Drop(mark);
-  fields_.Take(fmark, a_, out);
+  fields_.Take(fmark, this, out);
 }
 
 void Parser::ParseParameters(bool accept_tparams, ast::FieldList** tparams, ast::FieldList** params) {
@@ -1286,7 +1336,7 @@ ast::FieldList* Parser::ParseResult() {
     auto* l = New<ast::FieldList>();
     auto* f = New<ast::Field>();
     f->type = typ;
-    l->list.AssignOne(a_, f);
+    SetOne(&l->list, f);
     return l;
   }
   return nullptr;
@@ -1326,7 +1376,7 @@ ast::Field* Parser::ParseMethodSpec() {
         auto* ft = New<ast::FuncType>();
         ParseParameters(false, nullptr, &ft->params);
         ft->results = ParseResult();
-        field->names.AssignOne(a_, ident);
+        SetOne(&field->names, ident);
         field->type = ft;
       } else {
         // embedded instantiated type
@@ -1351,7 +1401,7 @@ ast::Field* Parser::ParseMethodSpec() {
       auto* ft = New<ast::FuncType>();
       ParseParameters(false, nullptr, &ft->params);
       ft->results = ParseResult();
-      field->names.AssignOne(a_, ident);
+      SetOne(&field->names, ident);
       field->type = ft;
     } else {
       field->type = x;  // embedded type
@@ -1429,7 +1479,7 @@ ast::InterfaceType* Parser::ParseInterfaceType() {
       break;
     }
   }
-  fields_.Take(mark, a_, &methods->list);
+  fields_.Take(mark, this, &methods->list);
   methods->closing = Expect(Tok::RBRACE);
   it->methods = methods;
   return it;
@@ -1552,7 +1602,7 @@ constexpr auto kEndsStmtList = [] {
     Stmt* s = ParseStmt();
     stmts_.Push(s);
   }
-  stmts_.Take(mark, a_, out);
+  stmts_.Take(mark, this, out);
 }
 
 ast::BlockStmt* Parser::ParseBody() {
@@ -1621,8 +1671,10 @@ Expr* Parser::ParseOperand() {
   return NewBadExpr(pos, pos_);
 }
 
+// The parser stands at the name after the ".".
 Expr* Parser::ParseSelector(Expr* x) {
-  Ident* sel = ParseIdent();
+  Ident* sel = NewIdentAtTok();
+  NextInline();
   return New<ast::SelectorExpr>(Expr{}, ast::KnownStart(x), x, sel);  // as in NewIdentAtTok
 }
 
@@ -1741,7 +1793,7 @@ ast::CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
     NextInline();
   }
   --expr_lev_;
-  args.Take(a_, &c->args);
+  args.Take(this, &c->args);
   c->rparen = ExpectClosing(Tok::RPAREN, "argument list");
   return c;
 }
@@ -1790,7 +1842,7 @@ Expr* Parser::ParseLiteralValue(Expr* type) {
     }
   }
   --expr_lev_;
-  exprs_.Take(mark, a_, &c->elts);
+  exprs_.Take(mark, this, &c->elts);
   c->rbrace = ExpectClosing(Tok::RBRACE, "composite literal");
   --literal_nest_;
   return c;
@@ -2116,9 +2168,9 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode) {
       auto* as = New<ast::AssignStmt>();
       as->start = ast::KnownStart(x0);
       if (more) {
-        exprs_.Take(mark, a_, &as->lhs);
+        exprs_.Take(mark, this, &as->lhs);
       } else {
-        as->lhs.AssignOne(a_, x0);
+        SetOne(&as->lhs, x0);
       }
       as->tok_pos = pos_;
       as->tok = tok_;
@@ -2130,7 +2182,7 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode) {
         u->op = Tok::RANGE;
         Next();
         u->x = ParseRhs();
-        as->rhs.AssignOne(a_, u);
+        SetOne(&as->rhs, u);
         is_range = true;
       } else {
         ParseListInline(true, &as->rhs);
@@ -2333,7 +2385,7 @@ ast::CaseClause* Parser::ParseCaseClause(bool type_switch) {
         Expr* t = ParseType();
         exprs_.Push(t);
       }
-      exprs_.Take(mark, a_, &c->list);
+      exprs_.Take(mark, this, &c->list);
     } else {
       ParseList(true, &c->list);
     }
@@ -2390,7 +2442,7 @@ Stmt* Parser::ParseSwitchStmt() {
     Stmt* c = ParseCaseClause(type_switch);
     stmts_.Push(c);
   }
-  stmts_.Take(mark, a_, &body->list);
+  stmts_.Take(mark, this, &body->list);
   body->rbrace = Expect(Tok::RBRACE);
   ExpectSemi();
   if (type_switch) {
@@ -2439,7 +2491,7 @@ ast::CommClause* Parser::ParseCommClause() {
       as->tok = tok_;
       NextInline();
       Expr* rhs = ParseRhs();
-      as->rhs.AssignOne(a_, rhs);
+      SetOne(&as->rhs, rhs);
       c->comm = as;
     } else {
       // a single receive
@@ -2467,7 +2519,7 @@ Stmt* Parser::ParseSelectStmt() {
     Stmt* c = ParseCommClause();
     stmts_.Push(c);
   }
-  stmts_.Take(mark, a_, &body->list);
+  stmts_.Take(mark, this, &body->list);
   body->rbrace = Expect(Tok::RBRACE);
   ExpectSemi();
   s->body = body;
@@ -2492,7 +2544,7 @@ Stmt* Parser::ParseForStmt() {
         Next();
         u->x = ParseRhs();
         auto* as = New<ast::AssignStmt>();
-        as->rhs.AssignOne(a_, u);
+        SetOne(&as->rhs, u);
         s2 = as;
         is_range = true;
       } else {
@@ -2966,11 +3018,11 @@ ast::GenDecl* Parser::ParseGenDecl(Tok keyword) {
       ast::Spec* s = spec(LeadComment(), iota);
       specs_.Push(s);
     }
-    specs_.Take(mark, a_, &d->specs);
+    specs_.Take(mark, this, &d->specs);
     d->rparen = Expect(Tok::RPAREN);
     ExpectSemi();
   } else {
-    d->specs.AssignOne(a_, spec(nullptr, 0));
+    SetOne(&d->specs, spec(nullptr, 0));
   }
   return d;
 }
@@ -3062,9 +3114,9 @@ ast::File* Parser::ParseFile() {
   f->doc = doc;
   f->package = pos;
   f->name = name;
-  decls_.Take(mark, a_, &f->decls);
-  imports_.Take(0, a_, &f->imports);
-  groups_.Take(0, a_, &f->comments);
+  decls_.Take(mark, this, &f->decls);
+  imports_.Take(0, this, &f->imports);
+  groups_.Take(0, this, &f->comments);
   return f;
 }
 
