@@ -334,6 +334,12 @@ class Parser {
     return pos;
   }
   void ErrorExpectedToken(Tok tok);
+  // Pass is Expect where the caller has tested the token already.
+  [[gnu::always_inline]] Pos Pass() {
+    const Pos pos = pos_;
+    NextInline();
+    return pos;
+  }
   Pos Expect2(Tok tok);
   Pos ExpectClosing(Tok tok, std::string_view context) {
     if (tok_ != tok) return ExpectClosingSlow(tok, context);
@@ -652,8 +658,12 @@ class Parser {
   // ---- statements ----
   // ParseSimpleStmt is out of line for the headers of if, switch and for;
   // ParseStmt, which parses most simple statements, has its own copy.
-  [[gnu::noinline]] std::pair<Stmt*, bool> ParseSimpleStmt(SimpleMode mode) { return ParseSimpleStmtInline(mode); }
-  [[gnu::always_inline]] std::pair<Stmt*, bool> ParseSimpleStmtInline(SimpleMode mode);
+  // Given bare, an expression statement is not made: its expression is
+  // left in *bare, with no statement.
+  [[gnu::noinline]] std::pair<Stmt*, bool> ParseSimpleStmt(SimpleMode mode, Expr** bare = nullptr) {
+    return ParseSimpleStmtInline(mode, bare);
+  }
+  [[gnu::always_inline]] std::pair<Stmt*, bool> ParseSimpleStmtInline(SimpleMode mode, Expr** bare = nullptr);
   void CheckAssignStmt(ast::AssignStmt* as);
   ast::CallExpr* ParseCallExpr(std::string_view call_type);
   Stmt* ParseGoStmt();
@@ -1092,7 +1102,7 @@ ast::Field* Parser::ParseFieldDecl() {
 
 ast::StructType* Parser::ParseStructType() {
   auto* t = New<ast::StructType>();
-  t->struct_pos = Expect(Tok::STRUCT);
+  t->struct_pos = Pass();
   auto* fields = New<ast::FieldList>();
   fields->opening = Expect(Tok::LBRACE);
   size_t mark = fields_.Mark();
@@ -1110,7 +1120,7 @@ ast::StructType* Parser::ParseStructType() {
 
 ast::StarExpr* Parser::ParsePointerType() {
   auto* s = New<ast::StarExpr>();
-  s->star = Expect(Tok::MUL);
+  s->star = Pass();
   s->x = ParseType();
   return s;
 }
@@ -1344,7 +1354,7 @@ ast::FieldList* Parser::ParseResult() {
 
 ast::FuncType* Parser::ParseFuncType() {
   auto* t = New<ast::FuncType>();
-  t->func_pos = Expect(Tok::FUNC);
+  t->func_pos = Pass();
   ast::FieldList* tparams = nullptr;
   ParseParameters(true, &tparams, &t->params);
   if (tparams) Error(tparams->opening, "function type must have no type parameters");
@@ -1450,7 +1460,7 @@ Expr* Parser::EmbeddedTerm() {
 
 ast::InterfaceType* Parser::ParseInterfaceType() {
   auto* it = New<ast::InterfaceType>();
-  it->interface_pos = Expect(Tok::INTERFACE);
+  it->interface_pos = Pass();
   auto* methods = New<ast::FieldList>();
   methods->opening = Expect(Tok::LBRACE);
   size_t mark = fields_.Mark();
@@ -1487,7 +1497,7 @@ ast::InterfaceType* Parser::ParseInterfaceType() {
 
 ast::MapType* Parser::ParseMapType() {
   auto* m = New<ast::MapType>();
-  m->map_pos = Expect(Tok::MAP);
+  m->map_pos = Pass();
   Expect(Tok::LBRACK);
   m->key = ParseType();
   Expect(Tok::RBRACK);
@@ -1607,8 +1617,7 @@ constexpr auto kEndsStmtList = [] {
 
 ast::BlockStmt* Parser::ParseBody() {
   auto* b = New<ast::BlockStmt>();
-  b->lbrace = pos_;
-  NextInline();
+  b->lbrace = Pass();
   ParseStmtList(&b->list);
   if (tok_ == Tok::RBRACE) {
     b->rbrace = pos_;
@@ -1694,8 +1703,7 @@ Expr* Parser::ParseTypeAssertion(Expr* x) {
 
 // The parser stands at the "[" after x.
 Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
-  const Pos lbrack = pos_;
-  NextInline();
+  const Pos lbrack = Pass();
   if (tok_ == Tok::RBRACK) {
     // Empty index: accepted for recovery, with a complaint.
     ErrorExpected(pos_, "operand");
@@ -1776,8 +1784,7 @@ ast::CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
   auto* c = New<ast::CallExpr>();
   c->start = ast::KnownStart(fun);
   c->fun = fun;
-  c->lparen = pos_;
-  NextInline();
+  c->lparen = Pass();
   ++expr_lev_;
   Collector<Expr*> args(exprs_);
   while (tok_ != Tok::RPAREN && tok_ != Tok::END_OF_FILE) {
@@ -2132,7 +2139,7 @@ Expr* Parser::ParseRhs() {
 
 // ---- statements -------------------------------------------------------------
 
-inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode) {
+inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode, Expr** bare) {
   // The left-hand side, as ParseList(false) would parse it; only an
   // assignment needs it as a list, and most statements start with a
   // single expression.
@@ -2234,6 +2241,10 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode) {
       return {s, false};
     }
     default:
+      if (bare) {
+        *bare = x0;
+        return {nullptr, false};
+      }
       return {New<ast::ExprStmt>(Stmt{}, ast::KnownStart(x0), x0), false};  // as in NewIdentAtTok
   }
 }
@@ -2255,7 +2266,7 @@ ast::CallExpr* Parser::ParseCallExpr(std::string_view call_type) {
 }
 
 Stmt* Parser::ParseGoStmt() {
-  Pos pos = Expect(Tok::GO);
+  Pos pos = Pass();
   ast::CallExpr* call = ParseCallExpr("go");
   ExpectSemi();
   if (!call) return NewBadStmt(pos, pos + 2);
@@ -2266,7 +2277,7 @@ Stmt* Parser::ParseGoStmt() {
 }
 
 Stmt* Parser::ParseDeferStmt() {
-  Pos pos = Expect(Tok::DEFER);
+  Pos pos = Pass();
   ast::CallExpr* call = ParseCallExpr("defer");
   ExpectSemi();
   if (!call) return NewBadStmt(pos, pos + 5);
@@ -2279,7 +2290,7 @@ Stmt* Parser::ParseDeferStmt() {
 Stmt* Parser::ParseReturnStmt() {
   auto* s = New<ast::ReturnStmt>();
   s->return_pos = pos_;
-  Expect(Tok::RETURN);
+  Pass();
   if (tok_ != Tok::SEMICOLON && tok_ != Tok::RBRACE) ParseListInline(true, &s->results);
   ExpectSemi();
   return s;
@@ -2312,18 +2323,23 @@ void Parser::ParseIfHeader(Stmt** init, Expr** cond) {
   }
   int prev_lev = expr_lev_;
   expr_lev_ = -1;
+  // Most headers are a condition alone: an expression is taken bare, and
+  // made a statement only if it turns out to be the init.
+  Expr* x = nullptr;
   if (tok_ != Tok::SEMICOLON) {
     // A var declaration is accepted here, with a complaint.
     if (tok_ == Tok::VAR) {
       Next();
       Error(pos_, "var declaration not allowed in 'IF' initializer");
     }
-    *init = ParseSimpleStmt(kBasic).first;
+    *init = ParseSimpleStmt(kBasic, &x).first;
   }
   Stmt* cond_stmt = nullptr;
+  Expr* cond_x = nullptr;
   Pos semi_pos = 0;
   std::string_view semi_lit;
   if (tok_ != Tok::LBRACE) {
+    if (x) *init = New<ast::ExprStmt>(Stmt{}, ast::KnownStart(x), x);  // as in NewIdentAtTok
     if (tok_ == Tok::SEMICOLON) {
       semi_pos = pos_;
       semi_lit = lit_;
@@ -2331,12 +2347,15 @@ void Parser::ParseIfHeader(Stmt** init, Expr** cond) {
     } else {
       Expect(Tok::SEMICOLON);
     }
-    if (tok_ != Tok::LBRACE) cond_stmt = ParseSimpleStmt(kBasic).first;
+    if (tok_ != Tok::LBRACE) cond_stmt = ParseSimpleStmt(kBasic, &cond_x).first;
   } else {
     cond_stmt = *init;
+    cond_x = x;
     *init = nullptr;
   }
-  if (cond_stmt) {
+  if (cond_x) {
+    *cond = cond_x;  // checked as it was parsed
+  } else if (cond_stmt) {
     *cond = MakeExpr(cond_stmt, "boolean expression");
   } else if (semi_pos) {
     if (semi_lit == "\n") {
@@ -2352,7 +2371,7 @@ void Parser::ParseIfHeader(Stmt** init, Expr** cond) {
 ast::IfStmt* Parser::ParseIfStmt() {
   Level level(this);
   auto* s = New<ast::IfStmt>();
-  s->if_pos = Expect(Tok::IF);
+  s->if_pos = Pass();
   ParseIfHeader(&s->init, &s->cond);
   s->body = ParseBlockStmt();
   if (tok_ == Tok::ELSE) {
@@ -2419,7 +2438,7 @@ bool Parser::IsTypeSwitchGuard(Stmt* s) {
 }
 
 Stmt* Parser::ParseSwitchStmt() {
-  Pos pos = Expect(Tok::SWITCH);
+  Pos pos = Pass();
   Stmt* s1 = nullptr;
   Stmt* s2 = nullptr;
   if (tok_ != Tok::LBRACE) {
@@ -2511,7 +2530,7 @@ ast::CommClause* Parser::ParseCommClause() {
 
 Stmt* Parser::ParseSelectStmt() {
   auto* s = New<ast::SelectStmt>();
-  s->select_pos = Expect(Tok::SELECT);
+  s->select_pos = Pass();
   auto* body = New<ast::BlockStmt>();
   body->lbrace = Expect(Tok::LBRACE);
   size_t mark = stmts_.Mark();
@@ -2527,10 +2546,11 @@ Stmt* Parser::ParseSelectStmt() {
 }
 
 Stmt* Parser::ParseForStmt() {
-  Pos pos = Expect(Tok::FOR);
+  Pos pos = Pass();
   Stmt* s1 = nullptr;
   Stmt* s2 = nullptr;
   Stmt* s3 = nullptr;
+  Expr* cond = nullptr;  // s2 when an expression, taken bare (as in ParseIfHeader)
   bool is_range = false;
   if (tok_ != Tok::LBRACE) {
     int prev_lev = expr_lev_;
@@ -2548,14 +2568,15 @@ Stmt* Parser::ParseForStmt() {
         s2 = as;
         is_range = true;
       } else {
-        std::tie(s2, is_range) = ParseSimpleStmt(kRangeOk);
+        std::tie(s2, is_range) = ParseSimpleStmt(kRangeOk, &cond);
       }
     }
     if (!is_range && tok_ == Tok::SEMICOLON) {
       Next();
-      s1 = s2;
+      s1 = cond ? New<ast::ExprStmt>(Stmt{}, ast::KnownStart(cond), cond) : s2;  // as in NewIdentAtTok
       s2 = nullptr;
-      if (tok_ != Tok::SEMICOLON) s2 = ParseSimpleStmt(kBasic).first;
+      cond = nullptr;
+      if (tok_ != Tok::SEMICOLON) s2 = ParseSimpleStmt(kBasic, &cond).first;
       ExpectSemi();
       if (tok_ != Tok::LBRACE) s3 = ParseSimpleStmt(kBasic).first;
     }
@@ -2592,7 +2613,7 @@ Stmt* Parser::ParseForStmt() {
   auto* f = New<ast::ForStmt>();
   f->for_pos = pos;
   f->init = s1;
-  f->cond = MakeExpr(s2, "boolean or range expression");
+  f->cond = cond ? cond : MakeExpr(s2, "boolean or range expression");
   f->post = s3;
   f->body = body;
   return f;
@@ -2999,7 +3020,7 @@ ast::GenDecl* Parser::ParseGenDecl(Tok keyword) {
   auto* d = New<ast::GenDecl>();
   d->doc = LeadComment();
   d->tok = keyword;
-  d->tok_pos = Expect(keyword);
+  d->tok_pos = Pass();
   auto spec = [&](ast::CommentGroup* doc, int iota) -> ast::Spec* {
     switch (keyword) {
       case Tok::IMPORT:
@@ -3031,7 +3052,7 @@ ast::FuncDecl* Parser::ParseFuncDecl() {
   auto* d = New<ast::FuncDecl>();
   d->doc = LeadComment();
   auto* type = New<ast::FuncType>();
-  type->func_pos = Expect(Tok::FUNC);
+  type->func_pos = Pass();
   if (tok_ == Tok::LPAREN) ParseParameters(false, nullptr, &d->recv);
   d->name = ParseIdent();
   ParseParameters(true, &type->type_params, &type->params);
