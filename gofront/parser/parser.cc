@@ -610,6 +610,23 @@ class Parser {
   Expr* CheckExprOrTypeSlow(Expr* x);
   Expr* ParsePrimaryExpr(Expr* x);
   Expr* ParseUnaryExpr();
+  // ParseUnaryOperand is ParseUnaryExpr for the operand of a unary
+  // operator, where a name or literal, the most common, takes no call of
+  // it: short of the limit, the level it would count cannot fail, and the
+  // stack is checked before a suffix, the only way down.
+  Expr* ParseUnaryOperand() {
+    if (IsLeafTok(tok_) && nest_ <= kMaxNestingDepth - 2) {
+      ++nest_;
+      Expr* x = ParseLeaf();
+      if (StartsSuffix(tok_)) {
+        CheckStack();
+        x = ParsePrimaryExpr(x);
+      }
+      Leave();
+      return x;
+    }
+    return ParseUnaryExpr();
+  }
   Expr* ParseBinaryExpr(Expr* x, int prec1, bool check);
   [[gnu::noinline]] Expr* ParseBinaryOps(Expr* x, int prec1, bool check);
   // BinaryOp is the token as a binary operator: inside a right-hand side
@@ -1977,7 +1994,7 @@ Expr* Parser::ParseUnaryExpr() {
       u->op_pos = pos_;
       u->op = tok_;
       Next();
-      Expr* x = ParseUnaryExpr();
+      Expr* x = ParseUnaryOperand();
       u->x = CheckExpr(x);
       return u;
     }
@@ -1985,7 +2002,7 @@ Expr* Parser::ParseUnaryExpr() {
       // A channel type or a receive: only the operand tells.
       Pos arrow = pos_;
       Next();
-      Expr* x = ParseUnaryExpr();
+      Expr* x = ParseUnaryOperand();
       if (auto* typ = As<ast::ChanType>(x)) {
         // (<-type): move the arrow into the channel type(s):
         //   <- (chan T)      =>  (<-chan T)
@@ -2015,7 +2032,7 @@ Expr* Parser::ParseUnaryExpr() {
       auto* s = New<ast::StarExpr>();
       s->star = pos_;
       Next();
-      Expr* x = ParseUnaryExpr();
+      Expr* x = ParseUnaryOperand();
       s->x = CheckExprOrType(x);
       return s;
     }
