@@ -718,6 +718,18 @@ bool Printer::PossibleSelectorExpr(const ast::Expr* x, int prec1, int depth) {
 void Printer::ImportPath(const ast::BasicLit* lit) {
   SetPos(lit->value_pos);
   std::string_view v = lit->value;
+  // A double-quoted path of ASCII without escapes prints as written: its
+  // bytes either all may stand in a path, and quoting them again gives them
+  // back, or one may not, and the path stays as it is.
+  bool plain = lit->lit_kind != Tok::STRING || (!v.empty() && v[0] == '"');
+  for (size_t i = 0; plain && i < v.size(); ++i) {
+    const auto c = static_cast<unsigned char>(v[i]);
+    plain = c != '\\' && c < 0x80;
+  }
+  if (plain) {
+    Lit(Tok::STRING, v);
+    return;
+  }
   std::string quoted;
   std::string s;
   if (lit->lit_kind == Tok::STRING && platform::text::Unquote(v, &s) && !s.empty()) {

@@ -644,6 +644,25 @@ const TransformCase kTransforms[] = {
      "package p\n"
      "\n"
      "import \"fmt\"\n"},
+    {"import paths requoted only when escaped, raw or not ASCII",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"\\x66mt\"\n"
+     "\t\"caf\\u00e9\"\n"
+     "\t`x/y`\n"
+     "\t`caf\u00e9`\n"
+     "\t\"a/b.c-d_e~f\"\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "import (\n"
+     "\t\"fmt\"\n"
+     "\t\"caf\u00e9\"\n"
+     "\t\"x/y\"\n"
+     "\t\"caf\u00e9\"\n"
+     "\t\"a/b.c-d_e~f\"\n"
+     ")\n"},
     {"key value alignment",
      "package p\n"
      "\n"
