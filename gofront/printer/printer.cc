@@ -205,7 +205,6 @@ Printer::Printer(Shared* shared, std::string* out, int base_indent, int limit, s
     : shared_(shared), lines_(shared->lines), out_(out), base_indent_(base_indent), limit_(limit) {
   if (out_) {
     used_ = used == kAppend ? out_->size() : used;
-    if (out_->size() < out_->capacity()) out_->resize(out_->capacity());
     if (out_->size() < used_ + 256) out_->resize(used_ + 256);
     cap_ = out_->size();
   }
@@ -213,7 +212,10 @@ Printer::Printer(Shared* shared, std::string* out, int base_indent, int limit, s
 }
 
 void Printer::GrowOut(size_t n) {
-  size_t want = std::max(cap_ * 2, used_ + n + 256);
+  // Room that is reserved is taken first: growing past it moves the text.
+  const size_t need = used_ + n + 256;
+  const size_t reserved = out_->capacity();
+  size_t want = std::max(need <= reserved ? std::min(cap_ * 2, reserved) : cap_ * 2, need);
   out_->resize(want);
   cap_ = out_->size();
 }
@@ -1072,13 +1074,15 @@ void PrintFile(const token::FileSet& fset, const ast::File* file, std::string* o
   // Room a very large file needed goes back after it.
   constexpr size_t kKeep = size_t{4} << 20;
   if (raw.capacity() < want) {
-    // The room at least doubles up to a quarter of what is kept, so that it
-    // is rarely allocated and zero-filled again; past that a file gets just
-    // what it needs, and the largest takes no more than before.
-    const size_t grown = std::min(raw.capacity() * 2, kKeep / 4);
+    // Reserved room costs nothing until it is used, which is what makes
+    // it room: a quarter of what is kept is reserved at once, so that it
+    // is rarely allocated again; past that a file gets just what it needs.
     std::string().swap(raw);
-    raw.reserve(std::max(want, grown));
+    raw.reserve(std::max(want, kKeep / 4));
   }
+  // Only room a file may use is filled (with zeros) and so made room, once
+  // in the life of what is reserved.
+  if (raw.size() < want) raw.resize(want);
   Printer p(&shared, &raw, options.indent, 0, 0);
   p.SetComments(file->comments.begin(), file->comments.size());
   p.File(file);
