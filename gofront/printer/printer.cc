@@ -248,7 +248,13 @@ void Printer::WriteByte(char ch, int n) {
       end_alignment_ = false;
     }
   }
-  if (out_column_ == 1) WriteIndent();
+  if (out_column_ == 1) {
+    if (out_ && (ch == '\n' || ch == '\f')) {
+      SkipIndent();
+    } else {
+      WriteIndent();
+    }
+  }
   if (out_) {
     if (n == 1 || n == 2) {
       // One or two bytes (line breaks come at most two at a time).
@@ -514,7 +520,7 @@ void Printer::LineStartSlow(std::string_view data, bool implied_semi, int i) {
       ch = '\f';
       end_alignment_ = false;
     }
-    if (out_column_ == 1) WriteIndent();
+    if (out_column_ == 1) SkipIndent();
     *Room(1) = ch;
     ++used_;
     ++written_;

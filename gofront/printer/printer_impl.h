@@ -472,6 +472,15 @@ class Printer {
     WriteIndentSlow();
   }
   void WriteIndentSlow();
+  // The indentation of a line that stays empty: it moves the positions as
+  // if written, but is not, as blanks at the end of a line are dropped.
+  void SkipIndent() {
+    const int n = base_indent_ + indent_;
+    if (n > 0) written_ += n;
+    if (!frozen_) pos_offset_ += n;
+    pos_column_ += n;
+    out_column_ += n;
+  }
   void WriteByte(char ch, int n);
   void WriteString(const SrcPos& pos, std::string_view s, bool is_lit);
   // WriteString's body, inlined where comments are written.
@@ -515,7 +524,13 @@ class Printer {
       ch = '\f';
       end_alignment_ = false;
     }
-    if (out_column_ == 1) WriteIndent();
+    if (out_column_ == 1) {
+      if (out_) {
+        SkipIndent();
+      } else {
+        WriteIndent();
+      }
+    }
     if (out_) {
       char* d = Room(2);
       d[0] = ch;
@@ -639,10 +654,10 @@ class Printer {
     *indent = in;
     return true;
   }
-  // Writes the pending line breaks from wsbuf_[first] on at d, each with
-  // the line's tabs after it, and returns where they end. Each run of tabs
-  // is written as a word of 8 (tabs is at most 8), so the room must hold
-  // 9 bytes for each line break, and for the tabs of a line not yet begun.
+  // Writes the pending line breaks from wsbuf_[first] on at d, and the
+  // tabs of the line after them, and returns where they end. Lines that
+  // stay empty get no tabs. The tabs are written as a word of 8 (tabs is at
+  // most 8), so the room must hold 8 bytes after the line breaks.
   [[gnu::always_inline]] char* WriteLineBreaks(char* d, int first, int tabs) {
     constexpr uint64_t kTabs = 0x0909090909090909ull;
     char ch = wsbuf_[first];
@@ -650,16 +665,8 @@ class Printer {
       ch = '\f';
       end_alignment_ = false;
     }
-    if (out_column_ == 1) {
-      std::memcpy(d, &kTabs, 8);
-      d += tabs;
-    }
     *d++ = ch;
-    for (int j = first + 1; j < nws_; ++j) {
-      std::memcpy(d, &kTabs, 8);
-      d += tabs;
-      *d++ = wsbuf_[j];
-    }
+    for (int j = first + 1; j < nws_; ++j) *d++ = wsbuf_[j];
     std::memcpy(d, &kTabs, 8);
     return d + tabs;
   }
