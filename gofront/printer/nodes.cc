@@ -129,31 +129,19 @@ bool IsSpecKind(Kind k) { return k >= Kind::ImportSpec && k <= Kind::TypeSpec; }
 bool IsDeclKind(Kind k) { return k >= Kind::BadDecl && k <= Kind::FuncDecl; }
 
 // A const or var group keeps the type column for a run of specs with values
-// when one of them has a type.
-std::vector<bool> KeepTypeColumn(const ast::List<ast::Spec*>& specs) {
-  std::vector<bool> m(specs.size(), false);
-  auto populate = [&m](size_t i, size_t j, bool keep) {
-    if (keep)
-      for (; i < j; ++i) m[i] = true;
-  };
-  long i0 = -1;
-  bool keep_type = false;
-  for (size_t i = 0; i < specs.size(); ++i) {
+// when one of them has a type. For the run that starts at specs[i], a spec
+// with values, returns where it ends (at the next value spec without
+// values, or the end) and sets *keep.
+size_t ValueRunEnd(const ast::List<ast::Spec*>& specs, size_t i, bool* keep) {
+  bool k = false;
+  for (; i < specs.size(); ++i) {
     auto t = ast::As<ast::ValueSpec>(specs[i]);
     if (!t) continue;
-    if (!t->values.empty()) {
-      if (i0 < 0) {
-        i0 = static_cast<long>(i);
-        keep_type = false;
-      }
-    } else if (i0 >= 0) {
-      populate(static_cast<size_t>(i0), i, keep_type);
-      i0 = -1;
-    }
-    if (t->type) keep_type = true;
+    if (t->values.empty()) break;
+    if (t->type) k = true;
   }
-  if (i0 >= 0) populate(static_cast<size_t>(i0), specs.size(), keep_type);
-  return m;
+  *keep = k;
+  return i;
 }
 
 }  // namespace
@@ -1448,13 +1436,19 @@ void Printer::GenDecl(const ast::GenDecl* d) {
       int line = 0;
       LineSlot slot(this, &line);
       if (n > 1 && (d->tok == Tok::CONST || d->tok == Tok::VAR)) {
-        std::vector<bool> keep_type = KeepTypeColumn(d->specs);
+        size_t run_end = 0;
+        bool keep_type = false;
         for (size_t i = 0; i < n; ++i) {
           const ast::Spec* s = d->specs[i];
           if (i > 0) LinebreakBefore(LineFor(ast::Start(s)), LinesFrom(line) > 0);
           RecordLine(&line);
           if (auto v = ast::As<ast::ValueSpec>(s)) {
-            ValueSpec(v, keep_type[i]);
+            if (v->values.empty()) {
+              ValueSpec(v, false);
+            } else {
+              if (i >= run_end) run_end = ValueRunEnd(d->specs, i, &keep_type);
+              ValueSpec(v, keep_type);
+            }
           } else {
             Spec(s, n, false);
           }

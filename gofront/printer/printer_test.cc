@@ -757,6 +757,29 @@ const TransformCase kTransforms[] = {
      "\tbb     = 2\n"
      "\tc\n"
      ")\n"},
+    {"type column kept run by run",
+     "package p\n"
+     "\n"
+     "const (\n"
+     "\ta = 1\n"
+     "\tbb = 2\n"
+     "\tc\n"
+     "\td int = 3\n"
+     "\tee = 4\n"
+     "\tf\n"
+     "\tg = 5\n"
+     ")\n",
+     "package p\n"
+     "\n"
+     "const (\n"
+     "\ta  = 1\n"
+     "\tbb = 2\n"
+     "\tc\n"
+     "\td  int = 3\n"
+     "\tee     = 4\n"
+     "\tf\n"
+     "\tg = 5\n"
+     ")\n"},
     {"trailing comments align",
      "package p\n"
      "\n"
