@@ -862,6 +862,13 @@ bool OneLineSizer<WalkFn, kWrite>::Binary(const ast::BinaryExpr* x, int prec1, i
   // least.
   bool blank = true;
   if (prec >= 4) {
+    // Operands that are neither binary nor unary (nor star) expressions add
+    // no facts to those of x's own operator, of one precedence: the tree is
+    // plain.
+    static_assert(static_cast<int>(Kind::UnaryExpr) == static_cast<int>(Kind::StarExpr) + 1 &&
+                  static_cast<int>(Kind::BinaryExpr) == static_cast<int>(Kind::StarExpr) + 2);
+    const unsigned y_kind = static_cast<unsigned>(x->y->kind) - static_cast<unsigned>(Kind::StarExpr);
+    if (x->x->kind != Kind::BinaryExpr && y_kind > 2) plain = true;
     int cutoff;
     if (plain) {
       cutoff = depth == 1 ? 6 : 4;
