@@ -845,6 +845,24 @@ bool OneLineSizer<WalkFn, kWrite>::Other(const ast::Expr* e, int depth) {
   }
 }
 
+// Whether the tree of binary expression x, of precedence prec, is plain
+// by its shape alone: a chain down the left of operators of that one
+// precedence, whose right operands are neither binary nor unary (nor star)
+// expressions, which alone add facts to those of the operators. Long chains
+// are left to the walk, which remembers what it found.
+bool PlainChain(const ast::BinaryExpr* x, int prec) {
+  static_assert(static_cast<int>(Kind::UnaryExpr) == static_cast<int>(Kind::StarExpr) + 1 &&
+                static_cast<int>(Kind::BinaryExpr) == static_cast<int>(Kind::StarExpr) + 2);
+  constexpr int kMaxChain = 8;
+  for (int i = 0; i < kMaxChain; ++i) {
+    if (static_cast<unsigned>(x->y->kind) - static_cast<unsigned>(Kind::StarExpr) <= 2) return false;
+    if (x->x->kind != Kind::BinaryExpr) return true;
+    x = static_cast<const ast::BinaryExpr*>(x->x);
+    if (Prec(x->op) != prec) return false;
+  }
+  return false;
+}
+
 // Binary expression x; plain tells that the tree it belongs to has neither
 // operators that need blanks to stay apart nor both of the precedences 4
 // and 5, and so neither has x.
@@ -862,13 +880,7 @@ bool OneLineSizer<WalkFn, kWrite>::Binary(const ast::BinaryExpr* x, int prec1, i
   // least.
   bool blank = true;
   if (prec >= 4) {
-    // Operands that are neither binary nor unary (nor star) expressions add
-    // no facts to those of x's own operator, of one precedence: the tree is
-    // plain.
-    static_assert(static_cast<int>(Kind::UnaryExpr) == static_cast<int>(Kind::StarExpr) + 1 &&
-                  static_cast<int>(Kind::BinaryExpr) == static_cast<int>(Kind::StarExpr) + 2);
-    const unsigned y_kind = static_cast<unsigned>(x->y->kind) - static_cast<unsigned>(Kind::StarExpr);
-    if (x->x->kind != Kind::BinaryExpr && y_kind > 2) plain = true;
+    if (!plain) plain = PlainChain(x, prec);
     int cutoff;
     if (plain) {
       cutoff = depth == 1 ? 6 : 4;

@@ -65,6 +65,11 @@ TEST_F(SizesTest, ListElements) {
       {"index", "m[k+1]"},
       {"deref operands", "*p + *q"},
       {"unary chain", "- -x + ^-y"},
+      {"sum chain", "a + b - c + d"},
+      {"sum chain over a product", "a*b + c - d"},
+      {"sum chain over a negation", "a - -b + c + d"},
+      {"long sum chain", "a + b + c + d + e + f + g + h + i + j + k"},
+      {"long chain over a pointer", "a / *p * b * c * d * e * f * g * h * i * j"},
       {"address of address", "& &x"},
       {"integer selector", "1 .String()"},
       {"slice", "x[a:b]"},
@@ -207,6 +212,7 @@ TEST(OneLineWriterTest, TokensThatRunTogether) {
       "\tz, w = a&^b, a & ^b\n"
       "\tv := a + +b - -c\n"
       "\tg(x.([]int)[1], f(a + b / *p), a*b / *p * c)\n"
+      "\tw = a / *p * b * c * d * e * f * g * h * i * j\n"
       "}\n";
   EXPECT_EQ(Format("package p\n\nfunc f() {\n"
                    "\tx = a + b/ *p\n"
@@ -215,6 +221,7 @@ TEST(OneLineWriterTest, TokensThatRunTogether) {
                    "\tz, w = a &^ b, a & ^b\n"
                    "\tv := a + +b - -c\n"
                    "\tg(x.([]int)[1], f(a+b/ *p), a*b/ *p*c)\n"
+                   "\tw = a/ *p*b*c*d*e*f*g*h*i*j\n"
                    "}\n"),
             want);
   EXPECT_EQ(Format(want), want);
