@@ -279,18 +279,20 @@ class Parser {
   // ---- tokens and comments ----
   // The scanner's next token: the end, endlessly, once the parse has given
   // up (see Bail).
-  [[gnu::always_inline]] void Scan() { tok_ = scanner_.Scan(&pos_, &lit_); }
+  [[gnu::always_inline]] void Scan() { tok_ = scanner_.Scan(); }
+  Pos tok_pos() const { return scanner_.pos(); }
+  std::string_view tok_lit() const { return scanner_.lit(); }
   // Raw strings that held carriage returns come back in the scanner's own
   // storage, which dies with the parser: a literal kept in the tree is a
-  // copy in the arena then. OwnedLit is lit_ fit for the tree. (Comments
+  // copy in the arena then. OwnedLit is tok_lit() fit for the tree. (Comments
   // get theirs in ConsumeComment.)
   [[gnu::always_inline]] std::string_view OwnedLit() {
-    if (reinterpret_cast<uintptr_t>(lit_.data()) - reinterpret_cast<uintptr_t>(src_.data()) >= src_.size()) {
+    if (reinterpret_cast<uintptr_t>(tok_lit().data()) - reinterpret_cast<uintptr_t>(src_.data()) >= src_.size()) {
       return CopyLit();
     }
-    return lit_;
+    return tok_lit();
   }
-  [[gnu::noinline]] std::string_view CopyLit() { return a_.CopyString(lit_); }
+  [[gnu::noinline]] std::string_view CopyLit() { return a_.CopyString(tok_lit()); }
   // Next is on the path of every token. Comments, which need more, are
   // left to NextAfterComments, and so is the end of the file (with the
   // illegal token, which sorts before both), so the common path is the
@@ -298,8 +300,8 @@ class Parser {
   // sites that take most of the tokens (names, list commas).
   [[gnu::noinline]] void Next() { NextInline(); }
   [[gnu::always_inline]] void NextInline() {
-    const Pos prev = pos_;
-    tok_ = scanner_.Scan(&pos_, &lit_);
+    const Pos prev = tok_pos();
+    tok_ = scanner_.Scan();
     if (tok_ <= Tok::COMMENT) NextAfterComments(prev);
   }
   [[gnu::noinline]] void NextAfterComments(Pos prev);
@@ -307,8 +309,8 @@ class Parser {
   // stopped at (at comments_pos_): any later token has none, with no need
   // to drop them on the way. Only the end of the file repeats its
   // position, and NextAfterComments drops them there.
-  ast::CommentGroup* LeadComment() const { return comments_pos_ == pos_ ? lead_comment_ : nullptr; }
-  ast::CommentGroup* LineComment() const { return comments_pos_ == pos_ ? line_comment_ : nullptr; }
+  ast::CommentGroup* LeadComment() const { return comments_pos_ == tok_pos() ? lead_comment_ : nullptr; }
+  ast::CommentGroup* LineComment() const { return comments_pos_ == tok_pos() ? line_comment_ : nullptr; }
   ast::Comment* ConsumeComment(int* endline);
   ast::CommentGroup* ConsumeCommentGroup(int n, int* endline);
   // Comment grouping compares lines as reported, line directives applied,
@@ -328,7 +330,7 @@ class Parser {
   // Expect is inline at every site: most keywords and brackets pass
   // through it, and the call would cost more than the test.
   [[gnu::always_inline]] Pos Expect(Tok tok) {
-    const Pos pos = pos_;
+    const Pos pos = tok_pos();
     if (tok_ != tok) ErrorExpectedToken(tok);
     NextInline();
     return pos;
@@ -336,14 +338,14 @@ class Parser {
   void ErrorExpectedToken(Tok tok);
   // Pass is Expect where the caller has tested the token already.
   [[gnu::always_inline]] Pos Pass() {
-    const Pos pos = pos_;
+    const Pos pos = tok_pos();
     NextInline();
     return pos;
   }
   Pos Expect2(Tok tok);
   Pos ExpectClosing(Tok tok, std::string_view context) {
     if (tok_ != tok) return ExpectClosingSlow(tok, context);
-    const Pos pos = pos_;
+    const Pos pos = tok_pos();
     NextInline();
     return pos;
   }
@@ -380,7 +382,7 @@ class Parser {
   }
   [[gnu::always_inline]] void CountLevel() {
     if (++nest_ > kMaxNestingDepth && !bailed_) {
-      Error(pos_, "exceeded max nesting depth");
+      Error(tok_pos(), "exceeded max nesting depth");
       Bail();
     }
   }
@@ -408,8 +410,7 @@ class Parser {
   [[gnu::noinline]] void Bail() {
     bailed_ = true;
     scanner_.Init(file_, src_.substr(src_.size()), nullptr, 0);
-    tok_ = Tok::END_OF_FILE;
-    lit_ = {};
+    tok_ = Tok::END_OF_FILE;  // at the last position, with no text (see Scanner::Init)
   }
 
   // ---- node helpers ----
@@ -496,7 +497,7 @@ class Parser {
   // node's memory leaves the token alone, and would keep the stores. The
   // token is read once the memory is there (read before, it would have to
   // be kept across the arena's slow path).
-  [[gnu::always_inline]] Ident* NewIdentAtTok() { return New<Ident>(Expr{}, pos_, lit_); }
+  [[gnu::always_inline]] Ident* NewIdentAtTok() { return New<Ident>(Expr{}, tok_pos(), tok_lit()); }
   [[gnu::always_inline]] Ident* NewIdent(Pos pos, std::string_view name) { return New<Ident>(Expr{}, pos, name); }
   ast::BadExpr* NewBadExpr(Pos from, Pos to) {
     auto* x = New<ast::BadExpr>();
@@ -586,7 +587,7 @@ class Parser {
       x = NewIdentAtTok();
     } else {
       // Made with its fields, as in NewIdentAtTok.
-      x = New<ast::BasicLit>(Expr{}, tok_, pos_, tok_ == Tok::STRING ? OwnedLit() : lit_);
+      x = New<ast::BasicLit>(Expr{}, tok_, tok_pos(), tok_ == Tok::STRING ? OwnedLit() : tok_lit());
     }
     NextInline();
     return x;
@@ -725,9 +726,7 @@ class Parser {
   // ParseLiteralValue, which check stack_.
   platform::stack::Guard stack_;
 
-  Pos pos_ = 0;
-  Tok tok_ = Tok::ILLEGAL;
-  std::string_view lit_;
+  Tok tok_ = Tok::ILLEGAL;  // the token; the scanner keeps its position and text
   // The run that New makes nodes in: [run_next_, run_end_) is free.
   char* run_next_ = nullptr;
   char* run_end_ = nullptr;
@@ -769,21 +768,21 @@ class Parser {
 
 ast::Comment* Parser::ConsumeComment(int* endline) {
   // A /*-style comment may end on a later line than it starts.
-  *endline = Line(pos_);
-  if (lit_.size() > 1 && lit_[1] == '*') {
-    for (char c : lit_) {
+  *endline = Line(tok_pos());
+  if (tok_lit().size() > 1 && tok_lit()[1] == '*') {
+    for (char c : tok_lit()) {
       if (c == '\n') ++*endline;
     }
   }
-  auto* c = New<ast::Comment>(ast::Node{}, pos_, OwnedLit());  // as in NewIdentAtTok
+  auto* c = New<ast::Comment>(ast::Node{}, tok_pos(), OwnedLit());  // as in NewIdentAtTok
   Scan();
   return c;
 }
 
 ast::CommentGroup* Parser::ConsumeCommentGroup(int n, int* endline) {
   size_t mark = comments_.Mark();
-  *endline = Line(pos_);
-  while (tok_ == Tok::COMMENT && Line(pos_) <= *endline + n) {
+  *endline = Line(tok_pos());
+  while (tok_ == Tok::COMMENT && Line(tok_pos()) <= *endline + n) {
     comments_.Push(ConsumeComment(endline));
   }
   List<ast::Comment*> list;
@@ -807,14 +806,14 @@ void Parser::NextAfterComments(Pos prev) {
   int endline = 0;
   // prev first: line lookups are cheap going forward.
   const int prev_line = Line(prev);
-  if (Line(pos_) == prev_line) {
+  if (Line(tok_pos()) == prev_line) {
     comment = ConsumeCommentGroup(0, &endline);
-    if (Line(pos_) != endline || tok_ == Tok::END_OF_FILE) line_comment_ = comment;
+    if (Line(tok_pos()) != endline || tok_ == Tok::END_OF_FILE) line_comment_ = comment;
   }
   endline = -1;
   while (tok_ == Tok::COMMENT) comment = ConsumeCommentGroup(1, &endline);
-  if (endline + 1 == Line(pos_)) lead_comment_ = comment;
-  comments_pos_ = pos_;
+  if (endline + 1 == Line(tok_pos())) lead_comment_ = comment;
+  comments_pos_ = tok_pos();
 }
 
 // ---- errors ---------------------------------------------------------------
@@ -837,12 +836,12 @@ void Parser::Error(Pos pos, std::string_view msg) {
 void Parser::ErrorExpected(Pos pos, std::string_view what) {
   std::string msg = "expected ";
   msg += what;
-  if (pos == pos_) {
-    if (tok_ == Tok::SEMICOLON && lit_ == "\n") {
+  if (pos == tok_pos()) {
+    if (tok_ == Tok::SEMICOLON && tok_lit() == "\n") {
       msg += ", found newline";
     } else if (token::IsLiteral(tok_)) {
       msg += ", found ";
-      msg += lit_;
+      msg += tok_lit();
     } else {
       msg += ", found '";
       msg += token::String(tok_);
@@ -859,29 +858,29 @@ std::string Quoted(Tok tok) {
   return s;
 }
 
-void Parser::ErrorExpectedToken(Tok tok) { ErrorExpected(pos_, Quoted(tok)); }
+void Parser::ErrorExpectedToken(Tok tok) { ErrorExpected(tok_pos(), Quoted(tok)); }
 
 Pos Parser::Expect2(Tok tok) {
   Pos pos = 0;
   if (tok_ == tok) {
-    pos = pos_;
+    pos = tok_pos();
   } else {
-    ErrorExpected(pos_, Quoted(tok));
+    ErrorExpected(tok_pos(), Quoted(tok));
   }
   Next();
   return pos;
 }
 
 Pos Parser::ExpectClosingSlow(Tok tok, std::string_view context) {
-  if (tok_ == Tok::SEMICOLON && lit_ == "\n") {
-    Error(pos_, std::string("missing ',' before newline in ") + std::string(context));
+  if (tok_ == Tok::SEMICOLON && tok_lit() == "\n") {
+    Error(tok_pos(), std::string("missing ',' before newline in ") + std::string(context));
     Next();
   }
   return Expect(tok);
 }
 
 void Parser::ExpectSemiSlow() {
-  ErrorExpected(pos_, "';'");
+  ErrorExpected(tok_pos(), "';'");
   if (tok_ == Tok::COMMA) {
     Next();
   } else {
@@ -891,10 +890,10 @@ void Parser::ExpectSemiSlow() {
 
 void Parser::MissingComma(std::string_view context) {
   std::string msg = "missing ','";
-  if (tok_ == Tok::SEMICOLON && lit_ == "\n") msg += " before newline";
+  if (tok_ == Tok::SEMICOLON && tok_lit() == "\n") msg += " before newline";
   msg += " in ";
   msg += context;
-  Error(pos_, msg);
+  Error(tok_pos(), msg);
 }
 
 void Parser::Advance(Sync to) {
@@ -902,12 +901,12 @@ void Parser::Advance(Sync to) {
     if (!InSync(to, tok_)) continue;
     // Stop only after progress since the last sync, or at most ten times at
     // the same place: two productions may both sync here without moving.
-    if (pos_ == sync_pos_ && sync_cnt_ < 10) {
+    if (tok_pos() == sync_pos_ && sync_cnt_ < 10) {
       ++sync_cnt_;
       return;
     }
-    if (pos_ > sync_pos_) {
-      sync_pos_ = pos_;
+    if (tok_pos() > sync_pos_) {
+      sync_pos_ = tok_pos();
       sync_cnt_ = 0;
       return;
     }
@@ -917,7 +916,7 @@ void Parser::Advance(Sync to) {
 // ---- identifiers and lists ------------------------------------------------
 
 Ident* Parser::ParseIdentSlow() {
-  Pos pos = pos_;
+  Pos pos = tok_pos();
   Expect(Tok::IDENT);
   return NewIdent(pos, "_");
 }
@@ -971,10 +970,10 @@ Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, size_t mark, Pos rbrack) {
 }
 
 Expr* Parser::MissingType() {
-  Pos pos = pos_;
+  Pos pos = tok_pos();
   ErrorExpected(pos, "type");
   Advance(Sync::kExprEnd);
-  return NewBadExpr(pos, pos_);
+  return NewBadExpr(pos, tok_pos());
 }
 
 Expr* Parser::ParseQualifiedIdent(Ident* ident) {
@@ -1003,7 +1002,7 @@ ast::ArrayType* Parser::ParseArrayType(Pos lbrack, Expr* len) {
     // "..." is accepted everywhere, for better error recovery.
     if (tok_ == Tok::ELLIPSIS) {
       auto* e = New<ast::Ellipsis>();
-      e->ellipsis = pos_;
+      e->ellipsis = tok_pos();
       len = e;
       Next();
     } else if (tok_ != Tok::RBRACK) {
@@ -1013,7 +1012,7 @@ ast::ArrayType* Parser::ParseArrayType(Pos lbrack, Expr* len) {
   }
   if (tok_ == Tok::COMMA) {
     // A trailing comma belongs in type parameter lists, not array types.
-    Error(pos_, "unexpected comma; expecting ]");
+    Error(tok_pos(), "unexpected comma; expecting ]");
     Next();
   }
   Expect(Tok::RBRACK);
@@ -1032,7 +1031,7 @@ std::pair<Ident*, Expr*> Parser::ParseArrayFieldOrTypeInstance(Ident* x) {
     ++expr_lev_;
     exprs_.Push(ParseRhsOrType());
     while (tok_ == Tok::COMMA) {
-      Pos comma = pos_;
+      Pos comma = tok_pos();
       Next();
       if (tok_ == Tok::RBRACK) {
         trailing_comma = comma;
@@ -1106,7 +1105,7 @@ ast::Field* Parser::ParseFieldDecl() {
   field->type = typ;
   if (tok_ == Tok::STRING) {
     auto* tag = New<ast::BasicLit>();
-    tag->value_pos = pos_;
+    tag->value_pos = tok_pos();
     tag->lit_kind = tok_;
     tag->value = OwnedLit();
     field->tag = tag;
@@ -1223,7 +1222,7 @@ Param Parser::ParseParamDecl(Ident* name, bool type_sets_ok) {
       f.type = ParseDotsType();
       return f;
     default:
-      ErrorExpected(pos_, "')'");
+      ErrorExpected(tok_pos(), "')'");
       Advance(Sync::kExprEnd);
       break;
   }
@@ -1235,7 +1234,7 @@ Param Parser::ParseParamDecl(Ident* name, bool type_sets_ok) {
 void Parser::ParseParameterList(Ident* name0, Expr* typ0, Tok closing, List<ast::Field*>* out) {
   // Only type parameter lists close with "]"; they alone allow type sets.
   bool tparams = closing == Tok::RBRACK;
-  Pos pos = name0 ? name0->name_pos : pos_;
+  Pos pos = name0 ? name0->name_pos : tok_pos();
   size_t mark = params_.Mark();
   size_t named = 0;  // parameters with both a name and a type
   while (name0 || (tok_ != closing && tok_ != Tok::END_OF_FILE)) {
@@ -1288,7 +1287,7 @@ void Parser::ParseParameterList(Ident* name0, Expr* typ0, Tok closing, List<ast:
         // only a name
         ok = false;
         missing_name = par.name->name_pos;
-        par.type = NewBadExpr(par.name->name_pos, pos_);
+        par.type = NewBadExpr(par.name->name_pos, tok_pos());
       }
     }
     if (!ok) {
@@ -1334,7 +1333,7 @@ void Parser::ParseParameters(bool accept_tparams, ast::FieldList** tparams, ast:
   if (tparams) *tparams = nullptr;
   if (accept_tparams && tok_ == Tok::LBRACK) {
     auto* tp = New<ast::FieldList>();
-    tp->opening = pos_;
+    tp->opening = tok_pos();
     Next();
     ParseParameterList(nullptr, nullptr, Tok::RBRACK, &tp->list);
     tp->closing = Expect(Tok::RBRACK);
@@ -1387,7 +1386,7 @@ ast::Field* Parser::ParseMethodSpec() {
   if (Ident* ident = As<Ident>(x)) {
     if (tok_ == Tok::LBRACK) {
       // generic method or embedded instantiated type
-      Pos lbrack = pos_;
+      Pos lbrack = tok_pos();
       Next();
       ++expr_lev_;
       Expr* x0 = ParseExpr();
@@ -1446,7 +1445,7 @@ Expr* Parser::EmbeddedElem(Expr* x) {
   while (tok_ == Tok::OR) {
     auto* t = New<ast::BinaryExpr>();
     t->start = ast::KnownStart(x);
-    t->op_pos = pos_;
+    t->op_pos = tok_pos();
     t->op = Tok::OR;
     Next();
     t->x = x;
@@ -1459,7 +1458,7 @@ Expr* Parser::EmbeddedElem(Expr* x) {
 Expr* Parser::EmbeddedTerm() {
   if (tok_ == Tok::TILDE) {
     auto* t = New<ast::UnaryExpr>();
-    t->op_pos = pos_;
+    t->op_pos = tok_pos();
     t->op = Tok::TILDE;
     Next();
     t->x = ParseType();
@@ -1467,10 +1466,10 @@ Expr* Parser::EmbeddedTerm() {
   }
   Expr* t = TryIdentOrType();
   if (!t) {
-    Pos pos = pos_;
+    Pos pos = tok_pos();
     ErrorExpected(pos, "~ term or type");
     Advance(Sync::kExprEnd);
-    return NewBadExpr(pos, pos_);
+    return NewBadExpr(pos, tok_pos());
   }
   return t;
 }
@@ -1524,12 +1523,12 @@ ast::MapType* Parser::ParseMapType() {
 
 ast::ChanType* Parser::ParseChanType() {
   auto* c = New<ast::ChanType>();
-  c->begin = pos_;
+  c->begin = tok_pos();
   c->dir = ast::kSend | ast::kRecv;
   if (tok_ == Tok::CHAN) {
     Next();
     if (tok_ == Tok::ARROW) {
-      c->arrow = pos_;
+      c->arrow = tok_pos();
       Next();
       c->dir = ast::kSend;
     }
@@ -1603,7 +1602,7 @@ Expr* Parser::TryIdentOrType() {
       return ParseChanType();
     case Tok::LPAREN: {
       auto* p = New<ast::ParenExpr>();
-      p->lparen = pos_;
+      p->lparen = tok_pos();
       Next();
       p->x = ParseType();
       p->rparen = Expect(Tok::RPAREN);
@@ -1637,7 +1636,7 @@ ast::BlockStmt* Parser::ParseBody() {
   b->lbrace = Pass();
   ParseStmtList(&b->list);
   if (tok_ == Tok::RBRACE) {
-    b->rbrace = pos_;
+    b->rbrace = tok_pos();
     NextInline();
   } else {
     b->rbrace = Expect2(Tok::RBRACE);
@@ -1675,7 +1674,7 @@ Expr* Parser::ParseOperand() {
       return ParseLeaf();
     case Tok::LPAREN: {
       auto* p = New<ast::ParenExpr>();
-      p->lparen = pos_;
+      p->lparen = tok_pos();
       Next();
       ++expr_lev_;
       p->x = ParseRhsOrType();  // types may be parenthesized: (some type)
@@ -1691,10 +1690,10 @@ Expr* Parser::ParseOperand() {
       break;
   }
   if (Expr* typ = TryIdentOrType()) return typ;  // a composite literal's or conversion's type
-  Pos pos = pos_;
+  Pos pos = tok_pos();
   ErrorExpected(pos, "operand");
   Advance(Sync::kStmtStart);
-  return NewBadExpr(pos, pos_);
+  return NewBadExpr(pos, tok_pos());
 }
 
 // The parser stands at the name after the ".".
@@ -1723,8 +1722,8 @@ Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
   const Pos lbrack = Pass();
   if (tok_ == Tok::RBRACK) {
     // Empty index: accepted for recovery, with a complaint.
-    ErrorExpected(pos_, "operand");
-    Pos rbrack = pos_;
+    ErrorExpected(tok_pos(), "operand");
+    Pos rbrack = tok_pos();
     Next();
     auto* e = New<ast::IndexExpr>();
     e->start = ast::KnownStart(x);
@@ -1744,7 +1743,7 @@ Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
   if (tok_ != Tok::COLON) index[0] = ParseRhsOrType();
   if (tok_ == Tok::COLON) {
     while (tok_ == Tok::COLON && ncolons < 2) {
-      colons[ncolons++] = pos_;
+      colons[ncolons++] = tok_pos();
       Next();
       if (tok_ != Tok::COLON && tok_ != Tok::RBRACK && tok_ != Tok::END_OF_FILE) index[ncolons] = ParseRhs();
     }
@@ -1808,7 +1807,7 @@ ast::CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
     args.Add(ParseRhsOrType());  // builtins may take a type: make(T, n)
     if (tok_ == Tok::ELLIPSIS) {
       // The last argument: a comma may still follow.
-      c->ellipsis = pos_;
+      c->ellipsis = tok_pos();
       Next();
       if (AtComma("argument list", Tok::RPAREN)) Next();
       break;
@@ -1830,7 +1829,7 @@ ast::CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
 Expr* Parser::ParseElement() {
   Expr* x = ParseValue();
   if (tok_ == Tok::COLON) {
-    const Pos colon = pos_;
+    const Pos colon = tok_pos();
     NextInline();
     Expr* value = ParseValue();
     x = New<ast::KeyValueExpr>(Expr{}, ast::KnownStart(x), x, colon, value);  // as in NewIdentAtTok
@@ -1847,11 +1846,11 @@ constexpr int kMaxLiteralNesting = 5 * kMaxNestingDepth;
 Expr* Parser::ParseLiteralValue(Expr* type) {
   CheckStack();
   auto* c = New<ast::CompositeLit>();
-  c->start = type ? ast::KnownStart(type) : pos_;
+  c->start = type ? ast::KnownStart(type) : tok_pos();
   c->type = type;
-  c->lbrace = pos_;
+  c->lbrace = tok_pos();
   if (++literal_nest_ > kMaxLiteralNesting && !bailed_) {
-    Error(pos_, "exceeded max nesting depth");
+    Error(tok_pos(), "exceeded max nesting depth");
     Bail();
   }
   NextInline();
@@ -1924,7 +1923,7 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
         } else if (tok_ == Tok::LPAREN) {
           x = ParseTypeAssertion(CheckExpr(x));
         } else {
-          Pos pos = pos_;
+          Pos pos = tok_pos();
           ErrorExpected(pos, "selector or type assertion");
           if (tok_ != Tok::RBRACE) Next();  // make progress
           auto* s = New<ast::SelectorExpr>();
@@ -1991,7 +1990,7 @@ Expr* Parser::ParseUnaryExpr() {
     case Tok::AND:
     case Tok::TILDE: {
       auto* u = New<ast::UnaryExpr>();
-      u->op_pos = pos_;
+      u->op_pos = tok_pos();
       u->op = tok_;
       Next();
       Expr* x = ParseUnaryOperand();
@@ -2000,7 +1999,7 @@ Expr* Parser::ParseUnaryExpr() {
     }
     case Tok::ARROW: {
       // A channel type or a receive: only the operand tells.
-      Pos arrow = pos_;
+      Pos arrow = tok_pos();
       Next();
       Expr* x = ParseUnaryOperand();
       if (auto* typ = As<ast::ChanType>(x)) {
@@ -2030,7 +2029,7 @@ Expr* Parser::ParseUnaryExpr() {
     case Tok::MUL: {
       // pointer type or dereference
       auto* s = New<ast::StarExpr>();
-      s->star = pos_;
+      s->star = tok_pos();
       Next();
       Expr* x = ParseUnaryOperand();
       s->x = CheckExprOrType(x);
@@ -2196,13 +2195,13 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode, Exp
       } else {
         SetOne(&as->lhs, x0);
       }
-      as->tok_pos = pos_;
+      as->tok_pos = tok_pos();
       as->tok = tok_;
       NextInline();
       bool is_range = false;
       if (mode == kRangeOk && tok_ == Tok::RANGE && (as->tok == Tok::DEFINE || as->tok == Tok::ASSIGN)) {
         auto* u = New<ast::UnaryExpr>();
-        u->op_pos = pos_;
+        u->op_pos = tok_pos();
         u->op = Tok::RANGE;
         Next();
         u->x = ParseRhs();
@@ -2223,7 +2222,7 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode, Exp
   }
   switch (tok_) {
     case Tok::COLON: {
-      Pos colon = pos_;
+      Pos colon = tok_pos();
       Next();
       if (Ident* label = As<Ident>(x0); mode == kLabelOk && label) {
         auto* s = New<ast::LabeledStmt>();
@@ -2242,7 +2241,7 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode, Exp
       auto* s = New<ast::SendStmt>();
       s->start = ast::KnownStart(x0);
       s->chan = x0;
-      s->arrow = pos_;
+      s->arrow = tok_pos();
       Next();
       s->value = ParseRhs();
       return {s, false};
@@ -2252,7 +2251,7 @@ inline std::pair<Stmt*, bool> Parser::ParseSimpleStmtInline(SimpleMode mode, Exp
       auto* s = New<ast::IncDecStmt>();
       s->start = ast::KnownStart(x0);
       s->x = x0;
-      s->tok_pos = pos_;
+      s->tok_pos = tok_pos();
       s->tok = tok_;
       Next();
       return {s, false};
@@ -2306,7 +2305,7 @@ Stmt* Parser::ParseDeferStmt() {
 
 Stmt* Parser::ParseReturnStmt() {
   auto* s = New<ast::ReturnStmt>();
-  s->return_pos = pos_;
+  s->return_pos = tok_pos();
   Pass();
   if (tok_ != Tok::SEMICOLON && tok_ != Tok::RBRACE) ParseListInline(true, &s->results);
   ExpectSemi();
@@ -2334,8 +2333,8 @@ void Parser::ParseIfHeader(Stmt** init, Expr** cond) {
   *init = nullptr;
   *cond = nullptr;
   if (tok_ == Tok::LBRACE) {
-    Error(pos_, "missing condition in if statement");
-    *cond = NewBadExpr(pos_, pos_);
+    Error(tok_pos(), "missing condition in if statement");
+    *cond = NewBadExpr(tok_pos(), tok_pos());
     return;
   }
   int prev_lev = expr_lev_;
@@ -2347,7 +2346,7 @@ void Parser::ParseIfHeader(Stmt** init, Expr** cond) {
     // A var declaration is accepted here, with a complaint.
     if (tok_ == Tok::VAR) {
       Next();
-      Error(pos_, "var declaration not allowed in 'IF' initializer");
+      Error(tok_pos(), "var declaration not allowed in 'IF' initializer");
     }
     *init = ParseSimpleStmt(kBasic, &x).first;
   }
@@ -2358,8 +2357,8 @@ void Parser::ParseIfHeader(Stmt** init, Expr** cond) {
   if (tok_ != Tok::LBRACE) {
     if (x) *init = New<ast::ExprStmt>(Stmt{}, ast::KnownStart(x), x);  // as in NewIdentAtTok
     if (tok_ == Tok::SEMICOLON) {
-      semi_pos = pos_;
-      semi_lit = lit_;
+      semi_pos = tok_pos();
+      semi_lit = tok_lit();
       Next();
     } else {
       Expect(Tok::SEMICOLON);
@@ -2381,7 +2380,7 @@ void Parser::ParseIfHeader(Stmt** init, Expr** cond) {
       Error(semi_pos, "missing condition in if statement");
     }
   }
-  if (!*cond) *cond = NewBadExpr(pos_, pos_);  // keep the tree valid
+  if (!*cond) *cond = NewBadExpr(tok_pos(), tok_pos());  // keep the tree valid
   expr_lev_ = prev_lev;
 }
 
@@ -2399,8 +2398,8 @@ ast::IfStmt* Parser::ParseIfStmt() {
       s->else_stmt = ParseBody();
       ExpectSemi();
     } else {
-      ErrorExpected(pos_, "if statement or block");
-      s->else_stmt = NewBadStmt(pos_, pos_);
+      ErrorExpected(tok_pos(), "if statement or block");
+      s->else_stmt = NewBadStmt(tok_pos(), tok_pos());
     }
   } else {
     ExpectSemi();
@@ -2410,7 +2409,7 @@ ast::IfStmt* Parser::ParseIfStmt() {
 
 ast::CaseClause* Parser::ParseCaseClause(bool type_switch) {
   auto* c = New<ast::CaseClause>();
-  c->case_pos = pos_;
+  c->case_pos = tok_pos();
   if (tok_ == Tok::CASE) {
     Next();
     if (type_switch) {
@@ -2499,7 +2498,7 @@ Stmt* Parser::ParseSwitchStmt() {
 
 ast::CommClause* Parser::ParseCommClause() {
   auto* c = New<ast::CommClause>();
-  c->case_pos = pos_;
+  c->case_pos = tok_pos();
   if (tok_ == Tok::CASE) {
     Next();
     List<Expr*> lhs;
@@ -2510,7 +2509,7 @@ ast::CommClause* Parser::ParseCommClause() {
       auto* s = New<ast::SendStmt>();
       s->start = ast::KnownStart(lhs[0]);
       s->chan = lhs[0];
-      s->arrow = pos_;
+      s->arrow = tok_pos();
       Next();
       s->value = ParseRhs();
       c->comm = s;
@@ -2523,7 +2522,7 @@ ast::CommClause* Parser::ParseCommClause() {
       auto* as = New<ast::AssignStmt>();
       as->start = ast::KnownStart(lhs[0]);
       as->lhs = lhs;
-      as->tok_pos = pos_;
+      as->tok_pos = tok_pos();
       as->tok = tok_;
       NextInline();
       Expr* rhs = ParseRhs();
@@ -2576,7 +2575,7 @@ Stmt* Parser::ParseForStmt() {
       if (tok_ == Tok::RANGE) {
         // "for range x": an assignment without left-hand side
         auto* u = New<ast::UnaryExpr>();
-        u->op_pos = pos_;
+        u->op_pos = tok_pos();
         u->op = Tok::RANGE;
         Next();
         u->x = ParseRhs();
@@ -2643,7 +2642,7 @@ Stmt* Parser::ParseStmt() {
     case Tok::TYPE:
     case Tok::VAR: {
       auto* s = New<ast::DeclStmt>();
-      s->start = pos_;
+      s->start = tok_pos();
       s->decl = static_cast<ast::GenDecl*>(ParseDecl(Sync::kStmtStart));
       return s;
     }
@@ -2698,23 +2697,23 @@ Stmt* Parser::ParseStmt() {
       return ParseForStmt();
     case Tok::SEMICOLON: {
       auto* s = New<ast::EmptyStmt>();
-      s->semicolon = pos_;
-      s->implicit = lit_ == "\n";
+      s->semicolon = tok_pos();
+      s->implicit = tok_lit() == "\n";
       Next();
       return s;
     }
     case Tok::RBRACE: {
       // a semicolon may be left out before "}"
       auto* s = New<ast::EmptyStmt>();
-      s->semicolon = pos_;
+      s->semicolon = tok_pos();
       s->implicit = true;
       return s;
     }
     default: {
-      Pos pos = pos_;
+      Pos pos = tok_pos();
       ErrorExpected(pos, "statement");
       Advance(Sync::kStmtStart);
-      return NewBadStmt(pos, pos_);
+      return NewBadStmt(pos, tok_pos());
     }
   }
 }
@@ -2838,17 +2837,17 @@ ast::Spec* Parser::ParseImportSpec(ast::CommentGroup* doc) {
   auto* spec = New<ast::ImportSpec>();
   spec->doc = doc;
   if (tok_ == Tok::PERIOD) {
-    spec->name = NewIdent(pos_, ".");
+    spec->name = NewIdent(tok_pos(), ".");
     Next();
   } else if (tok_ == Tok::IDENT) {
     spec->name = ParseIdent();
   }
   auto* path = New<ast::BasicLit>();
-  path->value_pos = pos_;
+  path->value_pos = tok_pos();
   path->lit_kind = Tok::STRING;
   if (tok_ == Tok::STRING) {
     path->value = OwnedLit();
-    if (!ValidImportPath(lit_)) Error(pos_, "invalid import path: " + std::string(lit_));
+    if (!ValidImportPath(tok_lit())) Error(tok_pos(), "invalid import path: " + std::string(tok_lit()));
     Next();
   } else {
     Expect(Tok::STRING);
@@ -2863,7 +2862,7 @@ ast::Spec* Parser::ParseImportSpec(ast::CommentGroup* doc) {
 ast::Spec* Parser::ParseValueSpec(ast::CommentGroup* doc, Tok keyword, int iota) {
   auto* spec = New<ast::ValueSpec>();
   spec->doc = doc;
-  Pos pos = pos_;
+  Pos pos = tok_pos();
   ParseIdentList(&spec->names);
   // Most specs go on with "=": no type there, and short of the limit the
   // level TryIdentOrType would count cannot fail.
@@ -2891,7 +2890,7 @@ void Parser::ParseGenericType(ast::TypeSpec* spec, Pos lbrack, Ident* name0, Exp
   spec->type_params = tp;
   // Type parameters on an alias are left to the type checker.
   if (tok_ == Tok::ASSIGN) {
-    spec->assign = pos_;
+    spec->assign = tok_pos();
     Next();
   }
   spec->type = ParseType();
@@ -2996,7 +2995,7 @@ ast::Spec* Parser::ParseTypeSpec(ast::CommentGroup* doc) {
   spec->name = ParseIdent();
   if (tok_ == Tok::LBRACK) {
     // An array type or a type parameter list.
-    Pos lbrack = pos_;
+    Pos lbrack = tok_pos();
     Next();
     if (tok_ == Tok::IDENT) {
       // Either way an expression x follows, which tells them apart. A
@@ -3023,7 +3022,7 @@ ast::Spec* Parser::ParseTypeSpec(ast::CommentGroup* doc) {
     }
   } else {
     if (tok_ == Tok::ASSIGN) {
-      spec->assign = pos_;  // alias
+      spec->assign = tok_pos();  // alias
       Next();
     }
     spec->type = ParseType();
@@ -3050,7 +3049,7 @@ ast::GenDecl* Parser::ParseGenDecl(Tok keyword) {
   };
   size_t mark = specs_.Mark();
   if (tok_ == Tok::LPAREN) {
-    d->lparen = pos_;
+    d->lparen = tok_pos();
     Next();
     for (int iota = 0; tok_ != Tok::RPAREN && tok_ != Tok::END_OF_FILE; ++iota) {
       ast::Spec* s = spec(LeadComment(), iota);
@@ -3087,7 +3086,7 @@ ast::FuncDecl* Parser::ParseFuncDecl() {
     Next();
     if (tok_ == Tok::LBRACE) {
       // "{" of the body on the next line
-      Error(pos_, "unexpected semicolon or newline before {");
+      Error(tok_pos(), "unexpected semicolon or newline before {");
       d->body = ParseBody();
       ExpectSemi();
     }
@@ -3106,12 +3105,12 @@ ast::Decl* Parser::ParseDecl(Sync sync) {
     case Tok::FUNC:
       return ParseFuncDecl();
     default: {
-      Pos pos = pos_;
+      Pos pos = tok_pos();
       ErrorExpected(pos, "declaration");
       Advance(sync);
       auto* d = New<ast::BadDecl>();
       d->from = pos;
-      d->to = pos_;
+      d->to = tok_pos();
       return d;
     }
   }

@@ -424,6 +424,7 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   rd_offset_ = 0;
   insert_semi_ = false;
   error_count_ = 0;
+  lit_ = {};
   stripped_.clear();
   // The last bytes that end a name and a run of blanks: runs that start
   // before them need no check for the end of the source.
@@ -787,7 +788,7 @@ int Scanner::ScanDigits(int base, int* invalid) {
   return digsep;
 }
 
-Tok Scanner::ScanNumber(std::string_view* lit) {
+Tok Scanner::ScanNumber() {
   const int offs = offset_;
   if (ch_ != '.') {
     // Most numbers are plain integers: 0, 1, 64, 1000, 0x7f.
@@ -803,7 +804,7 @@ Tok Scanner::ScanNumber(std::string_view* lit) {
     const char c = j < size ? p[j] : ' ';
     if (!IsAsciiIdentByte(static_cast<unsigned char>(c)) && c != '.') {
       Load(j);
-      *lit = Text(offs, j - offs);
+      lit_ = Text(offs, j - offs);
       return Tok::INT;
     }
   }
@@ -871,13 +872,13 @@ Tok Scanner::ScanNumber(std::string_view* lit) {
     Next();
   }
 
-  *lit = Text(offs, offset_ - offs);
+  lit_ = Text(offs, offset_ - offs);
   if (tok == Tok::INT && invalid >= 0) {
     Error(invalid, std::string("invalid digit '") + src_[static_cast<size_t>(invalid)] + "' in " +
                        std::string(LiteralName(prefix)));
   }
   if ((digsep & 2) != 0) {
-    if (const int i = InvalidSeparator(*lit); i >= 0) Error(offs + i, "'_' must separate successive digits");
+    if (const int i = InvalidSeparator(lit_); i >= 0) Error(offs + i, "'_' must separate successive digits");
   }
   return tok;
 }
@@ -1050,14 +1051,14 @@ Tok Scanner::Switch4(Tok t0, Tok t1, int32_t ch2, Tok t2, Tok t3) {
   return t0;
 }
 
-[[gnu::noinline]] Tok Scanner::ScanSlow(token::Pos* pos, std::string_view* lit) {
+[[gnu::noinline]] Tok Scanner::ScanSlow() {
   offset_ = static_cast<int>(cur_ - src_.data());
-  const Tok tok = ScanGeneral(pos, lit);
+  const Tok tok = ScanGeneral();
   cur_ = src_.data() + offset_;
   return tok;
 }
 
-Tok Scanner::ScanGeneral(token::Pos* pos, std::string_view* lit) {
+Tok Scanner::ScanGeneral() {
   // Where Scan's fast path stopped, offset_ is on an ASCII character other than
   // NUL; every other character there was loaded by the code below.
   if (offset_ < static_cast<int>(src_.size())) {
@@ -1088,30 +1089,30 @@ Tok Scanner::ScanGeneral(token::Pos* pos, std::string_view* lit) {
         insert_semi_ = tok == Tok::IDENT || tok == Tok::BREAK || tok == Tok::CONTINUE || tok == Tok::FALLTHROUGH ||
                        tok == Tok::RETURN;
       }
-      *pos = base_ + offs;
-      *lit = name;
+      pos_ = base_ + offs;
+      lit_ = name;
       return tok;
     }
-    *pos = base_ + offs;
-    *lit = {};
+    pos_ = base_ + offs;
+    lit_ = {};
     bool insert_semi = false;
     Tok tok = Tok::ILLEGAL;
 
     if (ch >= 0x80 && IsLetter(ch)) {  // ASCII names went above
-      *lit = ScanIdentifier(offs);
-      tok = lit->size() > 1 ? token::Lookup(*lit) : Tok::IDENT;
+      lit_ = ScanIdentifier(offs);
+      tok = lit_.size() > 1 ? token::Lookup(lit_) : Tok::IDENT;
       insert_semi = tok == Tok::IDENT || tok == Tok::BREAK || tok == Tok::CONTINUE || tok == Tok::FALLTHROUGH ||
                     tok == Tok::RETURN;
     } else if (IsDecimal(ch) || (ch == '.' && IsDecimal(Peek()))) {
       insert_semi = true;
-      tok = ScanNumber(lit);
+      tok = ScanNumber();
     } else {
       Next();  // always make progress
       switch (ch) {
         case kEOF:
           if (insert_semi_) {
             insert_semi_ = false;
-            *lit = "\n";
+            lit_ = "\n";
             return Tok::SEMICOLON;
           }
           tok = Tok::END_OF_FILE;
@@ -1119,22 +1120,22 @@ Tok Scanner::ScanGeneral(token::Pos* pos, std::string_view* lit) {
         case '\n':
           // Only reached when a semicolon is due: SkipWhitespace eats the rest.
           insert_semi_ = false;
-          *lit = "\n";
+          lit_ = "\n";
           return Tok::SEMICOLON;
         case '"':
           insert_semi = true;
           tok = Tok::STRING;
-          *lit = ScanString();
+          lit_ = ScanString();
           break;
         case '\'':
           insert_semi = true;
           tok = Tok::CHAR;
-          *lit = ScanRune();
+          lit_ = ScanRune();
           break;
         case '`':
           insert_semi = true;
           tok = Tok::STRING;
-          *lit = ScanRawString();
+          lit_ = ScanRawString();
           break;
         case ':': tok = Switch2(Tok::COLON, Tok::DEFINE); break;
         case '.':
@@ -1148,7 +1149,7 @@ Tok Scanner::ScanGeneral(token::Pos* pos, std::string_view* lit) {
         case ',': tok = Tok::COMMA; break;
         case ';':
           tok = Tok::SEMICOLON;
-          *lit = Text(offs, 1);
+          lit_ = Text(offs, 1);
           break;
         case '(': tok = Tok::LPAREN; break;
         case ')':
@@ -1182,7 +1183,7 @@ Tok Scanner::ScanGeneral(token::Pos* pos, std::string_view* lit) {
               offset_ = offs;
               rd_offset_ = offs + 1;
               insert_semi_ = false;
-              *lit = "\n";
+              lit_ = "\n";
               return Tok::SEMICOLON;
             }
             const std::string_view comment = ScanComment();
@@ -1191,7 +1192,7 @@ Tok Scanner::ScanGeneral(token::Pos* pos, std::string_view* lit) {
               continue;
             }
             tok = Tok::COMMENT;
-            *lit = comment;
+            lit_ = comment;
           } else {
             tok = Switch2(Tok::QUO, Tok::QUO_ASSIGN);
           }
@@ -1224,7 +1225,7 @@ Tok Scanner::ScanGeneral(token::Pos* pos, std::string_view* lit) {
           if (ch != kBOM) IllegalCharacter(offs, ch);
           insert_semi = insert_semi_;  // an illegal character changes nothing
           tok = Tok::ILLEGAL;
-          *lit = static_cast<char32_t>(ch) == unicode::kRuneError
+          lit_ = static_cast<char32_t>(ch) == unicode::kRuneError
                      ? kReplacementChar
                      : Text(offs, offset_ - offs);
       }
@@ -1318,10 +1319,9 @@ int Scanner::PlainRuneLength(int offs) const {
 // character must follow (NUL and others go the general way, which reports
 // them). semi: a semicolon is due after it (unless semicolons are not
 // inserted); text: its literal.
-[[gnu::always_inline]] inline Tok Scanner::Finish(Tok tok, const char* s, int n, bool semi, token::Pos* pos,
-                                                  std::string_view* lit, std::string_view text) {
-  if (static_cast<signed char>(s[n]) <= 0) return ScanSlow(pos, lit);
-  *lit = text;
+[[gnu::always_inline]] inline Tok Scanner::Finish(Tok tok, const char* s, int n, bool semi, std::string_view text) {
+  if (static_cast<signed char>(s[n]) <= 0) return ScanSlow();
+  lit_ = text;
   cur_ = s + n;
   insert_semi_ = semi && insert_semis_;
   return tok;
@@ -1329,10 +1329,9 @@ int Scanner::PlainRuneLength(int offs) const {
 
 // Finish for an operator at s of one byte, alone, or of two when '='
 // follows, with_assign.
-[[gnu::always_inline]] inline Tok Scanner::FinishOperator(Tok alone, Tok with_assign, const char* s, token::Pos* pos,
-                                                          std::string_view* lit) {
+[[gnu::always_inline]] inline Tok Scanner::FinishOperator(Tok alone, Tok with_assign, const char* s) {
   const bool two = s[1] == '=';
-  return Finish(two ? with_assign : alone, s, two ? 2 : 1, false, pos, lit);
+  return Finish(two ? with_assign : alone, s, two ? 2 : 1, false);
 }
 
 // Scan's fast path, in Scan and the functions from here on: blanks, ASCII
@@ -1341,27 +1340,27 @@ int Scanner::PlainRuneLength(int offs) const {
 // punctuation that two bytes of lookahead decide, starting 16 bytes or
 // more before the end and followed by an ASCII character. It sets the
 // scanner's state only once such a token is complete and hands everything
-// else, the state as it found it, to ScanSlow (which sets *pos and *lit
+// else, the state as it found it, to ScanSlow (which sets pos_ and lit_
 // again). The state it leaves is cur_ and insert_semi_: ScanSlow takes
 // offset_ from cur_, and ch_ and rd_offset_ follow from the byte there,
 // which is ASCII and no NUL.
 template <unsigned char kByte>
-Tok Scanner::ScanFrom(Scanner* sc, token::Pos* pos, std::string_view* lit, const char* s) {
+Tok Scanner::ScanFrom(Scanner* sc, const char* s) {
   if constexpr (kByte == ' ') {
     // The most common run of blanks, one space, here; the others in
     // ScanBlanks. The 16 bytes after it are in the source.
     const auto next = static_cast<unsigned char>(s[1]);
-    if (next <= ' ') return sc->ScanBlanks(pos, lit, s);
-    return kTokenScans[next](sc, pos, lit, s + 1);
+    if (next <= ' ') return sc->ScanBlanks(s);
+    return kTokenScans[next](sc, s + 1);
   } else if constexpr (kByte == '\n') {
     // Most newlines end a line where a semicolon is due: that one without
     // ScanBlanks' tests and look for the newline.
-    if (sc->insert_semi_ && s < sc->blank_end_) return sc->LineEndSemicolon(pos, lit, s);
-    return sc->ScanBlanks(pos, lit, s);
+    if (sc->insert_semi_ && s < sc->blank_end_) return sc->LineEndSemicolon(s);
+    return sc->ScanBlanks(s);
   } else if constexpr (kByte == '\t' || kByte == '\r') {
-    return sc->ScanBlanks(pos, lit, s);
+    return sc->ScanBlanks(s);
   } else {
-    return sc->ScanToken(pos, lit, s, kByte);
+    return sc->ScanToken(s, kByte);
   }
 }
 
@@ -1395,51 +1394,51 @@ constinit const std::array<Scanner::TokenScan, 256> Scanner::kTokenScans =
 
 // Scan's fast path from a run of blanks at s (or NUL or another control
 // character, which go the general way).
-[[gnu::noinline]] Tok Scanner::ScanBlanks(token::Pos* pos, std::string_view* lit, const char* s) {
+[[gnu::noinline]] Tok Scanner::ScanBlanks(const char* s) {
   // The run ends before blank_end_.
-  if (s >= blank_end_) return ScanSlow(pos, lit);
-  if (insert_semi_) return ScanLineEnd(pos, lit, s);
+  if (s >= blank_end_) return ScanSlow();
+  if (insert_semi_) return ScanLineEnd(s);
   while (kBlanksAndNewlines[static_cast<unsigned char>(*s)] != 0) ++s;
-  if (s > window_end_) return ScanSlow(pos, lit);
-  return kTokenScans[static_cast<unsigned char>(*s)](this, pos, lit, s);  // no blank
+  if (s > window_end_) return ScanSlow();
+  return kTokenScans[static_cast<unsigned char>(*s)](this, s);  // no blank
 }
 
 // ScanBlanks when a semicolon is due: a newline ends the run.
-[[gnu::noinline]] Tok Scanner::ScanLineEnd(token::Pos* pos, std::string_view* lit, const char* s) {
+[[gnu::noinline]] Tok Scanner::ScanLineEnd(const char* s) {
   while (kBlanks[static_cast<unsigned char>(*s)] != 0) ++s;
   if (*s != '\n') {
-    if (s > window_end_) return ScanSlow(pos, lit);
-    return kTokenScans[static_cast<unsigned char>(*s)](this, pos, lit, s);  // no blank
+    if (s > window_end_) return ScanSlow();
+    return kTokenScans[static_cast<unsigned char>(*s)](this, s);  // no blank
   }
-  return LineEndSemicolon(pos, lit, s);
+  return LineEndSemicolon(s);
 }
 
 // The semicolon of the newline at s, before blank_end_.
-[[gnu::always_inline]] inline Tok Scanner::LineEndSemicolon(token::Pos* pos, std::string_view* lit, const char* s) {
+[[gnu::always_inline]] inline Tok Scanner::LineEndSemicolon(const char* s) {
   // The blanks after the semicolon, newlines too, go with it when an ASCII
   // character follows them.
   const char* e = s + 1;
   while (kBlanksAndNewlines[static_cast<unsigned char>(*e)] != 0) ++e;
   if (static_cast<signed char>(*e) <= 0) {
     e = s + 1;
-    if (static_cast<signed char>(*e) <= 0) return ScanSlow(pos, lit);
+    if (static_cast<signed char>(*e) <= 0) return ScanSlow();
   }
-  *pos = PosAt(s);
-  *lit = "\n";
+  pos_ = PosAt(s);
+  lit_ = "\n";
   cur_ = e;
   insert_semi_ = false;
   return Tok::SEMICOLON;
 }
 
-// Scan's fast path for a name at s, *pos set.
-[[gnu::always_inline]] inline Tok Scanner::ScanName(token::Pos* pos, std::string_view* lit, const char* s) {
+// Scan's fast path for a name at s, pos_ set.
+[[gnu::always_inline]] inline Tok Scanner::ScanName(const char* s) {
   const int run = IdentRun16(s);
-  if (run == 16) return ScanLongName(pos, lit, s);
+  if (run == 16) return ScanLongName(s);
   // The keyword before the stores, which could change the source bytes as
   // far as the compiler knows, so that they are not loaded again.
   const Tok tok = KeywordAt(s, static_cast<size_t>(run));
-  if (static_cast<signed char>(s[run]) <= 0) return ScanSlow(pos, lit);  // NUL, or a name may go on
-  *lit = std::string_view(s, static_cast<size_t>(run));
+  if (static_cast<signed char>(s[run]) <= 0) return ScanSlow();  // NUL, or a name may go on
+  lit_ = std::string_view(s, static_cast<size_t>(run));
   cur_ = s + run;
   insert_semi_ = semi_after_[static_cast<size_t>(tok)];
   return tok;
@@ -1447,13 +1446,13 @@ constinit const std::array<Scanner::TokenScan, 256> Scanner::kTokenScans =
 
 // Scan's fast path for the token at s, which starts with the byte b, with
 // 16 bytes from s in the source.
-[[gnu::always_inline]] inline Tok Scanner::ScanToken(token::Pos* pos, std::string_view* lit, const char* s, size_t b) {
-  *pos = PosAt(s);
+[[gnu::always_inline]] inline Tok Scanner::ScanToken(const char* s, size_t b) {
+  pos_ = PosAt(s);
   // By the byte itself rather than a class of it from a table: one load
   // less before the jump, which the token's kind often makes hard to
   // predict, is taken. s[1] is loaded by the cases that look at it.
   switch (b) {
-    default: return ScanSlow(pos, lit);  // literals, comments and bad characters
+    default: return ScanSlow();  // literals, comments and bad characters
     // The letters and '_'.
     case 'a': case 'b': case 'c': case 'd': case 'e': case 'f': case 'g': case 'h': case 'i': case 'j':
     case 'k': case 'l': case 'm': case 'n': case 'o': case 'p': case 'q': case 'r': case 's': case 't':
@@ -1461,69 +1460,69 @@ constinit const std::array<Scanner::TokenScan, 256> Scanner::kTokenScans =
     case 'E': case 'F': case 'G': case 'H': case 'I': case 'J': case 'K': case 'L': case 'M': case 'N':
     case 'O': case 'P': case 'Q': case 'R': case 'S': case 'T': case 'U': case 'V': case 'W': case 'X':
     case 'Y': case 'Z': case '_':
-      return ScanName(pos, lit, s);
+      return ScanName(s);
     case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-      return ScanPlainNumber(pos, lit, s);
-    case '"': return ScanPlainString(pos, lit, s);
-    case '`': return ScanPlainRawString(pos, lit, s);
-    case '\'': return ScanPlainRune(pos, lit, s);
-    case '(': return Finish(Tok::LPAREN, s, 1, false, pos, lit);
-    case '[': return Finish(Tok::LBRACK, s, 1, false, pos, lit);
-    case '{': return Finish(Tok::LBRACE, s, 1, false, pos, lit);
-    case ',': return Finish(Tok::COMMA, s, 1, false, pos, lit);
-    case '~': return Finish(Tok::TILDE, s, 1, false, pos, lit);
-    case ')': return Finish(Tok::RPAREN, s, 1, true, pos, lit);
-    case ']': return Finish(Tok::RBRACK, s, 1, true, pos, lit);
-    case '}': return Finish(Tok::RBRACE, s, 1, true, pos, lit);
-    case ';': return Finish(Tok::SEMICOLON, s, 1, false, pos, lit, std::string_view(s, 1));
+      return ScanPlainNumber(s);
+    case '"': return ScanPlainString(s);
+    case '`': return ScanPlainRawString(s);
+    case '\'': return ScanPlainRune(s);
+    case '(': return Finish(Tok::LPAREN, s, 1, false);
+    case '[': return Finish(Tok::LBRACK, s, 1, false);
+    case '{': return Finish(Tok::LBRACE, s, 1, false);
+    case ',': return Finish(Tok::COMMA, s, 1, false);
+    case '~': return Finish(Tok::TILDE, s, 1, false);
+    case ')': return Finish(Tok::RPAREN, s, 1, true);
+    case ']': return Finish(Tok::RBRACK, s, 1, true);
+    case '}': return Finish(Tok::RBRACE, s, 1, true);
+    case ';': return Finish(Tok::SEMICOLON, s, 1, false, std::string_view(s, 1));
     case '.':
-      if (s[1] == '.' && s[2] == '.') return Finish(Tok::ELLIPSIS, s, 3, false, pos, lit);
-      if (s[1] == '.' || IsDecimal(s[1])) return ScanSlow(pos, lit);
-      return Finish(Tok::PERIOD, s, 1, false, pos, lit);
-    case ':': return FinishOperator(Tok::COLON, Tok::DEFINE, s, pos, lit);
-    case '=': return FinishOperator(Tok::ASSIGN, Tok::EQL, s, pos, lit);
-    case '!': return FinishOperator(Tok::NOT, Tok::NEQ, s, pos, lit);
-    case '*': return FinishOperator(Tok::MUL, Tok::MUL_ASSIGN, s, pos, lit);
-    case '%': return FinishOperator(Tok::REM, Tok::REM_ASSIGN, s, pos, lit);
-    case '^': return FinishOperator(Tok::XOR, Tok::XOR_ASSIGN, s, pos, lit);
+      if (s[1] == '.' && s[2] == '.') return Finish(Tok::ELLIPSIS, s, 3, false);
+      if (s[1] == '.' || IsDecimal(s[1])) return ScanSlow();
+      return Finish(Tok::PERIOD, s, 1, false);
+    case ':': return FinishOperator(Tok::COLON, Tok::DEFINE, s);
+    case '=': return FinishOperator(Tok::ASSIGN, Tok::EQL, s);
+    case '!': return FinishOperator(Tok::NOT, Tok::NEQ, s);
+    case '*': return FinishOperator(Tok::MUL, Tok::MUL_ASSIGN, s);
+    case '%': return FinishOperator(Tok::REM, Tok::REM_ASSIGN, s);
+    case '^': return FinishOperator(Tok::XOR, Tok::XOR_ASSIGN, s);
     case '/':
-      if (s[1] == '/') return ScanLineComment(pos, lit, s);
-      if (s[1] == '*') return ScanSlow(pos, lit);
-      return FinishOperator(Tok::QUO, Tok::QUO_ASSIGN, s, pos, lit);
+      if (s[1] == '/') return ScanLineComment(s);
+      if (s[1] == '*') return ScanSlow();
+      return FinishOperator(Tok::QUO, Tok::QUO_ASSIGN, s);
     case '+':
-      if (s[1] == '+') return Finish(Tok::INC, s, 2, true, pos, lit);
-      return FinishOperator(Tok::ADD, Tok::ADD_ASSIGN, s, pos, lit);
+      if (s[1] == '+') return Finish(Tok::INC, s, 2, true);
+      return FinishOperator(Tok::ADD, Tok::ADD_ASSIGN, s);
     case '-':
-      if (s[1] == '-') return Finish(Tok::DEC, s, 2, true, pos, lit);
-      return FinishOperator(Tok::SUB, Tok::SUB_ASSIGN, s, pos, lit);
+      if (s[1] == '-') return Finish(Tok::DEC, s, 2, true);
+      return FinishOperator(Tok::SUB, Tok::SUB_ASSIGN, s);
     case '|':
-      if (s[1] == '|') return Finish(Tok::LOR, s, 2, false, pos, lit);
-      return FinishOperator(Tok::OR, Tok::OR_ASSIGN, s, pos, lit);
+      if (s[1] == '|') return Finish(Tok::LOR, s, 2, false);
+      return FinishOperator(Tok::OR, Tok::OR_ASSIGN, s);
     // The operators of two bytes that '=' may follow: FinishOperator from
     // their second byte.
     case '&':
-      if (s[1] == '^') return FinishOperator(Tok::AND_NOT, Tok::AND_NOT_ASSIGN, s + 1, pos, lit);
-      if (s[1] == '&') return Finish(Tok::LAND, s, 2, false, pos, lit);
-      return FinishOperator(Tok::AND, Tok::AND_ASSIGN, s, pos, lit);
+      if (s[1] == '^') return FinishOperator(Tok::AND_NOT, Tok::AND_NOT_ASSIGN, s + 1);
+      if (s[1] == '&') return Finish(Tok::LAND, s, 2, false);
+      return FinishOperator(Tok::AND, Tok::AND_ASSIGN, s);
     case '<':
-      if (s[1] == '<') return FinishOperator(Tok::SHL, Tok::SHL_ASSIGN, s + 1, pos, lit);
-      if (s[1] == '-') return Finish(Tok::ARROW, s, 2, false, pos, lit);
-      return FinishOperator(Tok::LSS, Tok::LEQ, s, pos, lit);
+      if (s[1] == '<') return FinishOperator(Tok::SHL, Tok::SHL_ASSIGN, s + 1);
+      if (s[1] == '-') return Finish(Tok::ARROW, s, 2, false);
+      return FinishOperator(Tok::LSS, Tok::LEQ, s);
     case '>':
-      if (s[1] == '>') return FinishOperator(Tok::SHR, Tok::SHR_ASSIGN, s + 1, pos, lit);
-      return FinishOperator(Tok::GTR, Tok::GEQ, s, pos, lit);
+      if (s[1] == '>') return FinishOperator(Tok::SHR, Tok::SHR_ASSIGN, s + 1);
+      return FinishOperator(Tok::GTR, Tok::GEQ, s);
   }
   __builtin_unreachable();
 }
 
-// Scan's fast path for a string at s, *pos set: one without characters
+// Scan's fast path for a string at s, pos_ set: one without characters
 // and escapes that need a message.
-[[gnu::noinline]] Tok Scanner::ScanPlainString(token::Pos* pos, std::string_view* lit, const char* s) {
+[[gnu::noinline]] Tok Scanner::ScanPlainString(const char* s) {
   const int offs = static_cast<int>(s - src_.data());
   int quote = offs + 1;
   for (;;) {
     quote = FindStop(quote, '"', '\\');
-    if (quote < 0) return ScanSlow(pos, lit);
+    if (quote < 0) return ScanSlow();
     const char c = src_[static_cast<size_t>(quote)];
     if (c == '"') break;
     int n = 0;
@@ -1535,12 +1534,12 @@ constinit const std::array<Scanner::TokenScan, 256> Scanner::kTokenScans =
     } else if (c != '\n' && c != 0) {
       n = 1;  // a tab, carriage return or other control character
     }
-    if (n == 0) return ScanSlow(pos, lit);  // a newline, NUL or something to report
+    if (n == 0) return ScanSlow();  // a newline, NUL or something to report
     quote += n;
   }
   // The closing quote, with a character after it.
-  if (quote + 1 == static_cast<int>(src_.size())) return ScanSlow(pos, lit);
-  return Finish(Tok::STRING, s, quote + 1 - offs, true, pos, lit, Text(offs, quote + 1 - offs));
+  if (quote + 1 == static_cast<int>(src_.size())) return ScanSlow();
+  return Finish(Tok::STRING, s, quote + 1 - offs, true, Text(offs, quote + 1 - offs));
 }
 
 // The offset of the first end byte from offs on, past characters that need
@@ -1563,21 +1562,21 @@ int Scanner::FindPlainEnd(int offs, char end) const {
   }
 }
 
-// Scan's fast path for a raw string at s, *pos set: one without carriage
+// Scan's fast path for a raw string at s, pos_ set: one without carriage
 // returns and characters that need a message.
-[[gnu::noinline]] Tok Scanner::ScanPlainRawString(token::Pos* pos, std::string_view* lit, const char* s) {
+[[gnu::noinline]] Tok Scanner::ScanPlainRawString(const char* s) {
   const int offs = static_cast<int>(s - src_.data());
   const int quote = FindPlainEnd(offs + 1, '`');
-  if (quote < 0) return ScanSlow(pos, lit);
+  if (quote < 0) return ScanSlow();
   // The closing quote, with a character after it.
-  if (quote + 1 == static_cast<int>(src_.size())) return ScanSlow(pos, lit);
-  return Finish(Tok::STRING, s, quote + 1 - offs, true, pos, lit, Text(offs, quote + 1 - offs));
+  if (quote + 1 == static_cast<int>(src_.size())) return ScanSlow();
+  return Finish(Tok::STRING, s, quote + 1 - offs, true, Text(offs, quote + 1 - offs));
 }
 
-// Scan's fast path for a rune literal at s, *pos set: a printable ASCII
+// Scan's fast path for a rune literal at s, pos_ set: a printable ASCII
 // character or an escape that needs no message, quoted. The 16 bytes from
 // s hold the longest (an escape of ten bytes) and the byte after it.
-[[gnu::noinline]] Tok Scanner::ScanPlainRune(token::Pos* pos, std::string_view* lit, const char* s) {
+[[gnu::noinline]] Tok Scanner::ScanPlainRune(const char* s) {
   int n = 0;  // the bytes between the quotes
   if (s[1] == '\\') {
     // The escapes of strings, save that a rune has \' and no \".
@@ -1585,53 +1584,53 @@ int Scanner::FindPlainEnd(int offs, char end) const {
   } else if (s[1] >= ' ' && s[1] <= '~' && s[1] != '\'') {
     n = 1;
   }
-  if (n == 0 || s[n + 1] != '\'') return ScanSlow(pos, lit);
-  return Finish(Tok::CHAR, s, n + 2, true, pos, lit, std::string_view(s, static_cast<size_t>(n) + 2));
+  if (n == 0 || s[n + 1] != '\'') return ScanSlow();
+  return Finish(Tok::CHAR, s, n + 2, true, std::string_view(s, static_cast<size_t>(n) + 2));
 }
 
-// Scan's fast path for a //-comment at s, *pos set: one that ends in a
+// Scan's fast path for a //-comment at s, pos_ set: one that ends in a
 // newline, without carriage returns or bad characters and no line
 // directive, when comments are tokens and no semicolon is due; and the
 // semicolon before a //-comment when one is.
-[[gnu::noinline]] Tok Scanner::ScanLineComment(token::Pos* pos, std::string_view* lit, const char* s) {
+[[gnu::noinline]] Tok Scanner::ScanLineComment(const char* s) {
   if (insert_semi_) {
     // The comment runs to the line end: it comes again after the semicolon.
     cur_ = s;
     insert_semi_ = false;
-    *lit = "\n";
+    lit_ = "\n";
     return Tok::SEMICOLON;
   }
-  if ((mode_ & kScanComments) == 0 || std::string_view(s + 2, 5) == "line ") return ScanSlow(pos, lit);
+  if ((mode_ & kScanComments) == 0 || std::string_view(s + 2, 5) == "line ") return ScanSlow();
   const int offs = static_cast<int>(s - src_.data());
   const int end = FindPlainEnd(offs + 2, '\n');
-  if (end < 0) return ScanSlow(pos, lit);
+  if (end < 0) return ScanSlow();
   // The newline stays, as after ScanComment: a blank now.
-  *lit = Text(offs, end - offs);
+  lit_ = Text(offs, end - offs);
   cur_ = src_.data() + end;
   return Tok::COMMENT;
 }
 
-// Scan's fast path for a name of 16 bytes or more at s, *pos set: no
+// Scan's fast path for a name of 16 bytes or more at s, pos_ set: no
 // keyword.
-[[gnu::noinline]] Tok Scanner::ScanLongName(token::Pos* pos, std::string_view* lit, const char* s) {
-  if (s >= name_end_) return ScanSlow(pos, lit);  // the name ends before name_end_
+[[gnu::noinline]] Tok Scanner::ScanLongName(const char* s) {
+  if (s >= name_end_) return ScanSlow();  // the name ends before name_end_
   const char* end = s + 16;
   while (IsAsciiIdentByte(static_cast<unsigned char>(*end))) ++end;
-  if (static_cast<signed char>(*end) <= 0) return ScanSlow(pos, lit);  // NUL, or a name may go on
-  *lit = std::string_view(s, static_cast<size_t>(end - s));
+  if (static_cast<signed char>(*end) <= 0) return ScanSlow();  // NUL, or a name may go on
+  lit_ = std::string_view(s, static_cast<size_t>(end - s));
   cur_ = end;
   insert_semi_ = insert_semis_;
   return Tok::IDENT;
 }
 
-// Scan's fast path for a number at s, *pos set: decimal, hexadecimal and
+// Scan's fast path for a number at s, pos_ set: decimal, hexadecimal and
 // octal integers, and decimal floats such as 0.5, 2.75e-3 or 1e9. Others,
 // such as 0o755, 0x1p-2, 1_000, 1i or 08, go the general way.
-[[gnu::noinline]] Tok Scanner::ScanPlainNumber(token::Pos* pos, std::string_view* lit, const char* s) {
+[[gnu::noinline]] Tok Scanner::ScanPlainNumber(const char* s) {
   // A run of digits from s on ends before name_end_, the last byte that
   // ends a name. So does one after a '.' or an exponent's sign that is
   // before it.
-  if (s >= name_end_) return ScanSlow(pos, lit);
+  if (s >= name_end_) return ScanSlow();
   const char* q = s + 1;
   bool decimal = true;  // the digits so far can start a float
   if (*s != '0') {
@@ -1649,22 +1648,22 @@ int Scanner::FindPlainEnd(int offs, char end) const {
   if (decimal && (*q == '.' || Lower(*q) == 'e')) {
     tok = Tok::FLOAT;
     if (*q == '.') {
-      if (q >= name_end_) return ScanSlow(pos, lit);
+      if (q >= name_end_) return ScanSlow();
       ++q;
       while (IsDecimal(*q)) ++q;
     }
     if (Lower(*q) == 'e') {
       ++q;
       if (*q == '+' || *q == '-') {
-        if (q >= name_end_) return ScanSlow(pos, lit);
+        if (q >= name_end_) return ScanSlow();
         ++q;
       }
-      if (!IsDecimal(*q)) return ScanSlow(pos, lit);  // an exponent without digits
+      if (!IsDecimal(*q)) return ScanSlow();  // an exponent without digits
       while (IsDecimal(*q)) ++q;
     }
   }
-  if ((kByteClasses[static_cast<unsigned char>(*q)] & kNotAfterNumberByte) != 0) return ScanSlow(pos, lit);
-  *lit = std::string_view(s, static_cast<size_t>(q - s));
+  if ((kByteClasses[static_cast<unsigned char>(*q)] & kNotAfterNumberByte) != 0) return ScanSlow();
+  lit_ = std::string_view(s, static_cast<size_t>(q - s));
   cur_ = q;
   insert_semi_ = insert_semis_;
   return tok;

@@ -67,17 +67,31 @@ class Scanner {
   // reaches them. err may be empty.
   void Init(token::File* file, std::string_view src, ErrorHandler err, unsigned mode);
 
-  // Scan returns the next token with its position and literal text. The
-  // literal is the source text of identifiers, literals and comments,
-  // "\n" or ";" for semicolons (as Go), and empty otherwise. Inline: every
-  // call site jumps by the token's first byte from its own place, which
-  // predicts better than one jump that all tokens share.
-  [[gnu::always_inline]] token::Tok Scan(token::Pos* pos, std::string_view* lit) {
+  // Scan returns the next token; pos() and lit() are then its position and
+  // literal text. The literal is the source text of identifiers, literals
+  // and comments, "\n" or ";" for semicolons (as Go), and empty otherwise.
+  // Inline: every call site jumps by the token's first byte from its own
+  // place, which predicts better than one jump that all tokens share. The
+  // token's position and text stay in the scanner, where a caller reads
+  // them at a fixed place instead of passing their addresses on each call.
+  [[gnu::always_inline]] token::Tok Scan() {
     const char* s = cur_;
     // The 16 bytes from s, and from the byte after it, are in the source.
-    if (s >= window_end_) [[unlikely]] return ScanSlow(pos, lit);
-    return kTokenScans[static_cast<unsigned char>(*s)](this, pos, lit, s);
+    if (s >= window_end_) [[unlikely]] return ScanSlow();
+    return kTokenScans[static_cast<unsigned char>(*s)](this, s);
   }
+  // Scan, with the position and text stored at pos and lit.
+  [[gnu::always_inline]] token::Tok Scan(token::Pos* pos, std::string_view* lit) {
+    const token::Tok tok = Scan();
+    *pos = pos_;
+    *lit = lit_;
+    return tok;
+  }
+  // The position and literal text of the token that Scan returned last
+  // (0 and empty before the first). Init empties the text, which may be
+  // in storage that it frees, and keeps the position.
+  token::Pos pos() const { return pos_; }
+  std::string_view lit() const { return lit_; }
 
   int ErrorCount() const { return error_count_; }
 
@@ -94,37 +108,35 @@ class Scanner {
   // the common tokens and leaves the rest, with the state untouched, here;
   // ScanSlow moves between the fast path's cur_ and the offset_ of
   // ScanGeneral.
-  token::Tok ScanSlow(token::Pos* pos, std::string_view* lit);
-  token::Tok ScanGeneral(token::Pos* pos, std::string_view* lit);
-  token::Tok ScanBlanks(token::Pos* pos, std::string_view* lit, const char* s);
-  token::Tok ScanLineEnd(token::Pos* pos, std::string_view* lit, const char* s);
-  token::Tok LineEndSemicolon(token::Pos* pos, std::string_view* lit, const char* s);
-  token::Tok ScanToken(token::Pos* pos, std::string_view* lit, const char* s, size_t b);
+  token::Tok ScanSlow();
+  token::Tok ScanGeneral();
+  token::Tok ScanBlanks(const char* s);
+  token::Tok ScanLineEnd(const char* s);
+  token::Tok LineEndSemicolon(const char* s);
+  token::Tok ScanToken(const char* s, size_t b);
   // Scan's fast path by the first byte of a token: ScanToken for that byte,
   // or the blanks' and the general way.
-  using TokenScan = token::Tok (*)(Scanner* sc, token::Pos* pos, std::string_view* lit, const char* s);
+  using TokenScan = token::Tok (*)(Scanner* sc, const char* s);
   template <unsigned char kByte>
-  static token::Tok ScanFrom(Scanner* sc, token::Pos* pos, std::string_view* lit, const char* s);
+  static token::Tok ScanFrom(Scanner* sc, const char* s);
   template <size_t kByte>
   static constexpr TokenScan TokenScanFor();
   template <size_t... kBytes>
   static constexpr std::array<TokenScan, 256> MakeTokenScans(std::index_sequence<kBytes...>);
   static const std::array<TokenScan, 256> kTokenScans;
-  token::Tok ScanName(token::Pos* pos, std::string_view* lit, const char* s);
-  token::Tok ScanLongName(token::Pos* pos, std::string_view* lit, const char* s);
-  token::Tok ScanPlainNumber(token::Pos* pos, std::string_view* lit, const char* s);
-  token::Tok ScanPlainString(token::Pos* pos, std::string_view* lit, const char* s);
-  token::Tok ScanPlainRawString(token::Pos* pos, std::string_view* lit, const char* s);
-  token::Tok ScanPlainRune(token::Pos* pos, std::string_view* lit, const char* s);
-  token::Tok ScanLineComment(token::Pos* pos, std::string_view* lit, const char* s);
+  token::Tok ScanName(const char* s);
+  token::Tok ScanLongName(const char* s);
+  token::Tok ScanPlainNumber(const char* s);
+  token::Tok ScanPlainString(const char* s);
+  token::Tok ScanPlainRawString(const char* s);
+  token::Tok ScanPlainRune(const char* s);
+  token::Tok ScanLineComment(const char* s);
   int FindStop(int offs, char a, char b) const;
   int FindPlainEnd(int offs, char end) const;
   static int PlainEscapeLength(const char* s);
   int PlainRuneLength(int offs) const;
-  token::Tok Finish(token::Tok tok, const char* s, int n, bool semi, token::Pos* pos, std::string_view* lit,
-                    std::string_view text = {});
-  token::Tok FinishOperator(token::Tok alone, token::Tok with_assign, const char* s, token::Pos* pos,
-                            std::string_view* lit);
+  token::Tok Finish(token::Tok tok, const char* s, int n, bool semi, std::string_view text = {});
+  token::Tok FinishOperator(token::Tok alone, token::Tok with_assign, const char* s);
   void Next();
   void Load(int j);
   void DecodeNext();
@@ -136,7 +148,7 @@ class Scanner {
   void SkipPlain();
   std::string_view ScanIdentifier(int offs);
   int ScanDigits(int base, int* invalid);
-  token::Tok ScanNumber(std::string_view* lit);
+  token::Tok ScanNumber();
   bool ScanEscape(int32_t quote);
   std::string_view ScanRune();
   std::string_view ScanString();
@@ -149,6 +161,8 @@ class Scanner {
   token::Tok Switch3(token::Tok t0, token::Tok t1, int32_t ch2, token::Tok t2);
   token::Tok Switch4(token::Tok t0, token::Tok t1, int32_t ch2, token::Tok t2, token::Tok t3);
 
+  token::Pos pos_ = 0;  // see pos()
+  std::string_view lit_;
   token::File* file_ = nullptr;
   token::Pos base_ = 0;  // file_->Base(), for the positions of tokens
   std::string_view src_;

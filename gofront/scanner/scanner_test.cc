@@ -512,6 +512,29 @@ TEST(ScannerTest, IllegalTokenTextsAndErrorCount) {
   }
 }
 
+// The scanner keeps the last token's position and text; a new Init
+// empties the text (a stripped one lived in the scanner's storage) and
+// keeps the position.
+TEST(ScannerTest, LastTokenAcrossInit) {
+  const std::string_view src = "x `a\r\nb`";
+  token::FileSet fset;
+  token::File* file = fset.AddFile("a.go", static_cast<int>(src.size()));
+  Scanner s;
+  s.Init(file, src, nullptr, 0);
+  EXPECT_EQ(s.pos(), token::kNoPos);
+  EXPECT_TRUE(s.lit().empty());
+  ASSERT_EQ(s.Scan(), Tok::IDENT);
+  EXPECT_EQ(s.pos(), file->PosOf(0));
+  EXPECT_EQ(s.lit(), "x");
+  ASSERT_EQ(s.Scan(), Tok::STRING);
+  EXPECT_EQ(s.pos(), file->PosOf(2));
+  EXPECT_EQ(s.lit(), "`a\nb`");
+  s.Init(file, src.substr(src.size()), nullptr, 0);
+  EXPECT_EQ(s.pos(), file->PosOf(2));
+  EXPECT_TRUE(s.lit().empty());
+  EXPECT_EQ(s.Scan(), Tok::END_OF_FILE);
+}
+
 TEST(ScannerTest, HugeLiteralsAndLines) {
   // An unterminated 5 MB raw string and a 10 MB line scan in one pass.
   std::string raw = "x = `";
