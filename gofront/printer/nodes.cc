@@ -338,14 +338,10 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
     // Sizes only count where both ends of the list have positions (the
     // measurement itself changes nothing, so it is skipped otherwise).
     size = 0;
-    // Whether x was written ahead, which puts all its tokens on its first
-    // line.
-    bool prewritten = false;
     if (prev.IsValid() && next_valid) {
       // Elements printed at depth 1 print as they measure: the writer
       // measures them by writing them ahead.
       int whole = depth == 1 && !pair && OneLineOn() ? Prewrite(x, start) : -1;
-      prewritten = whole >= 0;
       if (whole < 0) whole = NodeSize(x, kInf, start);
       if (whole <= kInf) size = pair ? NodeSize(pair->key, kInf) : whole;
     }
@@ -399,7 +395,10 @@ void Printer::ExprList(Pos prev0, E* const* list, size_t n, int depth, unsigned 
       lnsum += LogOfSize(size);
       ++count;
     }
-    prev_line = prewritten ? line : LineFor(ast::End(x));
+    // The next element breaks from where this one starts: after an element
+    // over several lines, even one that the next follows on its last line,
+    // the comma keeps its own place, before a comment that follows.
+    prev_line = line;
   }
 
   if ((mode & kCommaTerm) != 0 && next_valid && pos_line_ < LineFor(next0)) {

@@ -817,6 +817,24 @@ const TransformCase kTransforms[] = {
      "package p\n"
      "\n"
      "var x = f( /* a */ 1, 2 /* b */)\n"},
+    {"comma before a comment after an element over several lines",
+     "package p\n"
+     "\n"
+     "var a = f(T{\n"
+     "} /* c */, 1)\n"
+     "var b = f(1, `a\n"
+     "b` /* c */, 2)\n"
+     "var c = f(g(1,\n"
+     "\t2) /* c */, 3)\n"
+     "var d = f(x /* c */, 1)\n",
+     "package p\n"
+     "\n"
+     "var a = f(T{}, /* c */ 1)\n"
+     "var b = f(1, `a\n"
+     "b`, /* c */ 2)\n"
+     "var c = f(g(1,\n"
+     "\t2), /* c */ 3)\n"
+     "var d = f(x /* c */, 1)\n"},
     {"parens stripped in if",
      "package p\n"
      "\n"
