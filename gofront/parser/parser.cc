@@ -422,17 +422,20 @@ class Parser {
   [[gnu::always_inline]] T* New(Args&&... args) {
     static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= kNodeGrain);
     constexpr size_t size = (sizeof(T) + kNodeGrain - 1) & ~(kNodeGrain - 1);
+    T* x = new (FromRun<&Parser::NewRun>(size)) T{std::forward<Args>(args)...};
+    x->kind = T::kKind;
+    return x;
+  }
+  // FromRun takes size bytes from the run, or from slow when the run has
+  // no room for them.
+  template <char* (Parser::*slow)(size_t)>
+  [[gnu::always_inline]] char* FromRun(size_t size) {
     char* p = run_next_;
     // The sum cannot wrap, as in Arena::Allocate.
     const uintptr_t after = reinterpret_cast<uintptr_t>(p) + size;
-    if (after > reinterpret_cast<uintptr_t>(run_end_)) {
-      p = NewRun(size);
-    } else {
-      run_next_ = reinterpret_cast<char*>(after);
-    }
-    T* x = new (p) T{std::forward<Args>(args)...};
-    x->kind = T::kKind;
-    return x;
+    if (after > reinterpret_cast<uintptr_t>(run_end_)) return (this->*slow)(size);
+    run_next_ = reinterpret_cast<char*>(after);
+    return p;
   }
   // NewRun takes a new run from the arena, twice the last up to a bound,
   // and returns size bytes at its start. The end of the last run is left.
@@ -450,15 +453,7 @@ class Parser {
   template <class T>
   [[gnu::always_inline]] T* NewArray(size_t n) {
     static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % kNodeGrain == 0);
-    const size_t size = n * sizeof(T);
-    char* p = run_next_;
-    const uintptr_t after = reinterpret_cast<uintptr_t>(p) + size;
-    if (after > reinterpret_cast<uintptr_t>(run_end_)) {
-      p = NewArraySlow(size);
-    } else {
-      run_next_ = reinterpret_cast<char*>(after);
-    }
-    return reinterpret_cast<T*>(p);
+    return reinterpret_cast<T*>(FromRun<&Parser::NewArraySlow>(n * sizeof(T)));
   }
   // A long list gets memory of its own rather than cut the run short.
   [[gnu::noinline]] char* NewArraySlow(size_t size) {
